@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds into ./build (or $R120_BUILD_DIR).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${R120_BUILD_DIR:-build}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${R120_BUILD_TYPE:-RelWithDebInfo}" ${R120_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j"$(nproc)"

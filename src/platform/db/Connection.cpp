@@ -1,0 +1,118 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/DatabaseError.h"
+
+namespace r120::db {
+
+const QString Connection::DatabaseParam = QStringLiteral("Database");
+const QString Connection::UserNameParam = QStringLiteral("User_Name");
+const QString Connection::PasswordParam = QStringLiteral("Password");
+
+namespace {
+
+// Index of the line carrying `name`, or -1.
+int lineOf(const QStringList &lines, const QString &name)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const int eq = line.indexOf(QLatin1Char('='));
+        const QStringView lineName = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
+        if (lineName.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::setParams(const QStringList &lines)
+{
+    close();
+    m_params = lines;
+}
+
+QString Connection::param(const QString &name) const
+{
+    const int i = lineOf(m_params, name);
+    if (i < 0)
+        return QString();
+    const QString &line = m_params.at(i);
+    const int eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+bool Connection::hasParam(const QString &name) const
+{
+    return lineOf(m_params, name) >= 0;
+}
+
+void Connection::setParam(const QString &name, const QString &value)
+{
+    close();
+    const int i = lineOf(m_params, name);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            m_params.removeAt(i);
+        return;
+    }
+    const QString line = name + QLatin1Char('=') + value;
+    if (i >= 0)
+        m_params[i] = line;
+    else
+        m_params << line;
+}
+
+void Connection::open()
+{
+    if (m_session || m_opening)
+        return;
+    m_opening = true;
+    try {
+        if (m_beforeConnect)
+            m_beforeConnect(*this);
+        ConnectSettings settings;
+        settings.database = database();
+        settings.userName = userName();
+        settings.password = password();
+        m_session = openDriverSession(settings);
+    } catch (...) {
+        m_opening = false;
+        throw;
+    }
+    m_opening = false;
+    // The session is open from here on: a failing after-connect step leaves
+    // it open and reaches whoever opened it.
+    if (m_afterConnect)
+        m_afterConnect(*this);
+}
+
+void Connection::close()
+{
+    m_session.reset();
+}
+
+DriverSession &Connection::session()
+{
+    if (!m_session) {
+        if (!m_autoConnect) {
+            throw DatabaseError(
+                ErrorCategory::Connection, 0,
+                QStringLiteral("[R120] Connection '%1' is closed").arg(m_connectionName));
+        }
+        open();
+        if (!m_session) {
+            // Reached from inside the before-connect step itself.
+            throw DatabaseError(
+                ErrorCategory::Connection, 0,
+                QStringLiteral("[R120] Connection '%1' is not open yet").arg(m_connectionName));
+        }
+    }
+    return *m_session;
+}
+
+} // namespace r120::db

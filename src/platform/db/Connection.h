@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/db/DataType.h"
+#include "platform/db/Driver.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace r120::db {
+
+// A database connection. Its parameters are NAME=VALUE lines (names compared
+// without regard to case; setting an empty value removes the line). Setting a
+// parameter while open closes the connection. With automatic connect on, the
+// first statement that needs the connection opens it. The before-connect
+// callback runs before the driver is asked, the after-connect callback right
+// after the session opened; an after-connect failure propagates and leaves
+// the connection open.
+class Connection
+{
+public:
+    using Callback = std::function<void(Connection &)>;
+
+    static const QString DatabaseParam; // "Database"
+    static const QString UserNameParam; // "User_Name"
+    static const QString PasswordParam; // "Password"
+
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    const QString &connectionName() const { return m_connectionName; }
+    void setConnectionName(const QString &name) { m_connectionName = name; }
+
+    // Parameter lines.
+    const QStringList &params() const { return m_params; }
+    void setParams(const QStringList &lines); // replaces all lines
+    QString param(const QString &name) const; // empty when missing
+    bool hasParam(const QString &name) const;
+    void setParam(const QString &name, const QString &value);
+
+    QString database() const { return param(DatabaseParam); }
+    void setDatabase(const QString &v) { setParam(DatabaseParam, v); }
+    QString userName() const { return param(UserNameParam); }
+    void setUserName(const QString &v) { setParam(UserNameParam, v); }
+    QString password() const { return param(PasswordParam); }
+    void setPassword(const QString &v) { setParam(PasswordParam, v); }
+
+    bool autoConnect() const { return m_autoConnect; }
+    void setAutoConnect(bool on) { m_autoConnect = on; }
+
+    void setBeforeConnect(Callback cb) { m_beforeConnect = std::move(cb); }
+    void setAfterConnect(Callback cb) { m_afterConnect = std::move(cb); }
+
+    const TypeMap &typeMap() const { return m_typeMap; }
+    void setTypeMap(TypeMap rules) { m_typeMap = std::move(rules); }
+
+    bool isOpen() const { return m_session != nullptr; }
+    void open();
+    void close();
+
+    // The open session; opens it first when closed and automatic connect is
+    // on, else raises.
+    DriverSession &session();
+
+private:
+    QString m_connectionName;
+    QStringList m_params;
+    bool m_autoConnect = true;
+    Callback m_beforeConnect;
+    Callback m_afterConnect;
+    TypeMap m_typeMap;
+    std::unique_ptr<DriverSession> m_session;
+    bool m_opening = false;
+};
+
+} // namespace r120::db

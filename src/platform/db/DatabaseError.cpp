@@ -1,0 +1,23 @@
+#include "platform/db/DatabaseError.h"
+
+namespace r120::db {
+
+DatabaseError::DatabaseError(ErrorCategory category, int code, const QString &message)
+    : std::runtime_error(message.toStdString())
+    , m_category(category)
+    , m_code(code)
+    , m_message(message)
+{
+}
+
+DatabaseError::DatabaseError(int code, const QString &message)
+    : DatabaseError(ErrorCategory::General, code, message)
+{
+}
+
+QString DatabaseError::oracleText(int code, const QString &text)
+{
+    return QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(text);
+}
+
+} // namespace r120::db

@@ -1,0 +1,55 @@
+#include "platform/db/Query.h"
+
+#include "platform/db/Connection.h"
+
+namespace r120::db {
+
+Query::Query(Connection &connection)
+    : m_connection(&connection)
+{
+}
+
+void Query::setSql(const QStringList &lines)
+{
+    m_lines = lines;
+    m_params.parseFrom(text());
+}
+
+void Query::setSql(const QString &text)
+{
+    setSql(QStringList {text});
+}
+
+void Query::addLine(const QString &line)
+{
+    m_lines << line;
+    m_params.parseFrom(text());
+}
+
+void Query::clearSql()
+{
+    m_lines.clear();
+    m_params.parseFrom(QString());
+}
+
+ResultSet Query::fetchAll()
+{
+    ResultSet result = m_connection->session().query(text(), m_params);
+    const TypeMap &rules = m_connection->typeMap();
+    for (size_t c = 0; c < result.columns.size(); ++c) {
+        const ColumnInfo mapped = applyTypeMap(rules, result.columns[c]);
+        result.columns[c] = mapped;
+        if (mapped.type == DataType::Unknown)
+            continue;
+        for (std::vector<Value> &row : result.rows)
+            row[c] = convertToFieldType(row[c], mapped.type);
+    }
+    return result;
+}
+
+long long Query::execute()
+{
+    return m_connection->session().execute(text(), m_params);
+}
+
+} // namespace r120::db

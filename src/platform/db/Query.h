@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/db/Driver.h"
+#include "platform/db/Params.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace r120::db {
+
+class Connection;
+
+// A statement on a connection: a list of lines sent joined by line breaks,
+// with `:name` parameters matched without regard to case, one parameter per
+// name however often it occurs. Values are always bound, never written into
+// the text.
+class Query
+{
+public:
+    explicit Query(Connection &connection);
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    Connection &connection() const { return *m_connection; }
+
+    const QStringList &sql() const { return m_lines; }
+    void setSql(const QStringList &lines);
+    void setSql(const QString &text); // one line (which may hold line breaks)
+    void addLine(const QString &line);
+    void clearSql();
+    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+
+    ParamList &params() { return m_params; }
+    const ParamList &params() const { return m_params; }
+    Param &paramByName(const QString &name) { return m_params.byName(name); }
+
+    // Runs the statement and fetches every row, with the connection's type map
+    // applied to the columns and their values.
+    ResultSet fetchAll();
+    // Runs a command without a result set; returns the rows it changed.
+    long long execute();
+
+private:
+    Connection *m_connection;
+    QStringList m_lines;
+    ParamList m_params;
+};
+
+} // namespace r120::db

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/db/sqlite/EmbeddedServer.h"
+
+#include <QString>
+
+namespace r120::db::sqlite {
+
+// An Oracle statement adapted so that SQLite parses it and, with the
+// functions of OracleFunctions.h, means the same.
+struct AdaptedSql
+{
+    QString sql;
+    // The text carries a secret (a role password): it must never appear in
+    // an error message or a log.
+    bool sensitive = false;
+};
+
+// Token-aware rewrite of the forms SQLite cannot parse; nothing inside a
+// string literal, a quoted identifier or a comment is ever changed.
+//  - SYSDATE, USER (bare words)          -> SYSDATE(), USER()
+//  - schema.package.routine / schema.routine named in the context, with or
+//    without arguments                   -> KORVA__PKG_KORVA__GET_EMPRESA(...)
+//  - tables named in tableRedirects       -> their redirect
+//  - DELETE table WHERE                   -> DELETE FROM table WHERE
+//  - BEGIN call; call(args); END;         -> SELECT f(), f(args)
+//  - SET ROLE name IDENTIFIED BY password -> SELECT SET_ROLE('name', 'password')
+//  - a || b || c                          -> ORA_CONCAT(a, b, c) (NULL is empty)
+//  - the empty literal ''                 -> NULL (Oracle's empty text)
+// Raises DatabaseError (Syntax) for an unterminated literal or comment and a
+// BEGIN block that holds anything but procedure calls.
+AdaptedSql adaptOracleSql(const QString &oracleSql, const DialectContext &context);
+
+} // namespace r120::db::sqlite

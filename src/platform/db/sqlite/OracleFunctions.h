@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+struct sqlite3;
+
+namespace r120::db::sqlite {
+
+// Registers on a connection the Oracle functions the suite's statements use:
+// NVL, NVL2, DECODE, TRUNC (numbers and day-number dates), SUBSTR, TRIM,
+// LTRIM, RTRIM, Unicode UPPER/LOWER, TO_DATE, TO_CHAR, TO_NUMBER, WM_CONCAT
+// (aggregate), SYSDATE(), USER() and ORA_CONCAT (|| with Oracle's null rule).
+// `userName` is what USER() answers (upper case, as Oracle stores it).
+// Functions return NULL for an empty text, as the server does.
+void registerOracleFunctions(sqlite3 *db, const QString &userName);
+
+// The clock SYSDATE() reads: local day number. Tests replace it; an empty
+// function restores the computer's clock.
+void setServerClock(std::function<double()> clock);
+double serverClockNow();
+
+} // namespace r120::db::sqlite

@@ -1,0 +1,405 @@
+#include "platform/db/sqlite/SqliteDriver.h"
+
+#include "platform/db/DatabaseError.h"
+#include "platform/db/SqlLexer.h"
+#include "platform/db/sqlite/EmbeddedServer.h"
+#include "platform/db/sqlite/OracleDialect.h"
+#include "platform/db/sqlite/OracleFunctions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+#include <sqlite3.h>
+
+namespace r120::db::sqlite {
+
+namespace {
+
+struct DbCloser
+{
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer
+{
+    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+const QString driverTag = QStringLiteral("[R120][SQLite] ");
+
+// Where in the statement the engine stopped, as "line L, column C near
+// '...'"; empty when the engine does not say.
+QString locate(const QByteArray &utf8, int offset)
+{
+    if (offset < 0 || offset > utf8.size())
+        return QString();
+    const QString before = QString::fromUtf8(utf8.left(offset));
+    const int line = before.count(QLatin1Char('\n')) + 1;
+    const int column = before.size() - before.lastIndexOf(QLatin1Char('\n'));
+    QString near = QString::fromUtf8(utf8.mid(offset, 40)).simplified();
+    return QStringLiteral(" (line %1, column %2, near '%3')").arg(line).arg(column).arg(near);
+}
+
+// The one place that turns an engine failure into a DatabaseError. Server
+// routines report Oracle errors as "ORA-nnnnn: text"; the engine's own
+// failures get the Oracle code that means the same where there is one.
+[[noreturn]] void raise(sqlite3 *db, int rc, const QByteArray &statement, bool sensitive)
+{
+    const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    static const QRegularExpression oracle(QStringLiteral("ORA-(\\d{5}): "));
+    const QRegularExpressionMatch m = oracle.match(message);
+    if (m.hasMatch()) {
+        const int code = m.captured(1).toInt();
+        ErrorCategory category = ErrorCategory::General;
+        switch (code) {
+        case 1005:
+        case 1017:
+        case 1031:
+        case 1919:
+        case 1979:
+            category = ErrorCategory::Authentication;
+            break;
+        case 904:
+        case 942:
+            category = ErrorCategory::NotFound;
+            break;
+        default:
+            break;
+        }
+        throw DatabaseError(category, code, message.mid(m.capturedStart(0)));
+    }
+    if (sensitive) {
+        // The engine may quote the statement's words, and this one holds a
+        // secret.
+        throw DatabaseError(ErrorCategory::General, 0,
+                            driverTag
+                                + QStringLiteral("the statement was refused (details withheld: it "
+                                                 "carries a password)"));
+    }
+    const QString where = locate(statement, db ? sqlite3_error_offset(db) : -1);
+    const int primary = rc & 0xff;
+    ErrorCategory category = ErrorCategory::General;
+    int code = 0;
+    if (primary == SQLITE_CONSTRAINT) {
+        category = ErrorCategory::Constraint;
+        code = 1;
+    } else if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
+               || primary == SQLITE_CANTOPEN) {
+        category = ErrorCategory::Connection;
+    } else if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_READONLY) {
+        category = ErrorCategory::Io;
+    } else if (message.startsWith(QLatin1String("no such table"))) {
+        category = ErrorCategory::NotFound;
+        code = 942;
+    } else if (message.startsWith(QLatin1String("no such column"))) {
+        category = ErrorCategory::NotFound;
+        code = 904;
+    } else if (message.startsWith(QLatin1String("no such function"))) {
+        category = ErrorCategory::NotFound;
+        code = 904;
+    } else if (message.contains(QLatin1String("syntax error"))
+               || message.startsWith(QLatin1String("near"))
+               || message.startsWith(QLatin1String("incomplete input"))) {
+        category = ErrorCategory::Syntax;
+        code = 900;
+    }
+    throw DatabaseError(category, code, driverTag + message + where);
+}
+
+[[noreturn]] void raiseConnection(const QString &message)
+{
+    throw DatabaseError(ErrorCategory::Connection, 0, driverTag + message);
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raise(db, rc, QByteArray(sql), false);
+}
+
+void bindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const Value &v, const QByteArray &sql,
+               bool sensitive)
+{
+    int rc = SQLITE_OK;
+    switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+    case VarType::Float:
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::DateTime:
+        rc = sqlite3_bind_double(stmt, index, v.toDouble());
+        break;
+    case VarType::AnsiString:
+    case VarType::UnicodeString:
+    case VarType::OleStr: {
+        const QString text = v.toString();
+        if (text.isEmpty()) { // the server stores the empty text as null
+            rc = sqlite3_bind_null(stmt, index);
+        } else {
+            const QByteArray utf8 = text.toUtf8();
+            rc = sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+        }
+        break;
+    }
+    case VarType::Bytes: {
+        const QByteArray bytes = v.toBytes();
+        if (bytes.isEmpty())
+            rc = sqlite3_bind_null(stmt, index);
+        else
+            rc = sqlite3_bind_blob(stmt, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        rc = sqlite3_bind_int64(stmt, index, v.toInt64());
+        break;
+    }
+    if (rc != SQLITE_OK)
+        raise(db, rc, sql, sensitive);
+}
+
+Value columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return Value::fromInt64(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return Value::fromDouble(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return Value::fromString(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return Value::fromBytes(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+    }
+    default:
+        return Value::null();
+    }
+}
+
+// A column the engine cannot type (an expression) is typed by what it holds,
+// as the server reports an expression: numbers as NUMBER, texts as VARCHAR2.
+ColumnInfo inferColumn(const QString &name, const std::vector<std::vector<Value>> &rows, size_t c)
+{
+    ColumnInfo column;
+    column.name = name;
+    for (const std::vector<Value> &row : rows) {
+        const Value &v = row[c];
+        if (v.isNull())
+            continue;
+        if (v.isString()) {
+            column.type = DataType::WideString;
+            return column;
+        }
+        if (v.type() == VarType::Bytes) {
+            column.type = DataType::Blob;
+            return column;
+        }
+        column.type = DataType::FmtBCD;
+        column.precision = 38;
+    }
+    if (column.type == DataType::Unknown)
+        column.type = DataType::WideString;
+    return column;
+}
+
+// Names written between double quotes in a statement: result columns named
+// by one of them keep their case.
+QSet<QString> quotedIdentifiers(const QString &sql)
+{
+    QSet<QString> names;
+    for (const SqlToken &t : tokenizeSql(sql)) {
+        if (t.kind == SqlTokenKind::QuotedIdentifier && t.length >= 2)
+            names.insert(t.text(sql).mid(1, t.length - 2).toString());
+    }
+    return names;
+}
+
+class SqliteSession : public DriverSession
+{
+public:
+    SqliteSession(const QString &folder, const ConnectSettings &settings)
+    {
+        const QFileInfo info(folder);
+        if (folder.isEmpty() || !info.exists())
+            raiseConnection(QStringLiteral("database folder '%1' does not exist").arg(folder));
+        if (!info.isDir())
+            raiseConnection(QStringLiteral("database path '%1' is not a folder").arg(folder));
+        if (!info.isReadable() || !info.isExecutable())
+            raiseConnection(QStringLiteral("database folder '%1' cannot be read").arg(folder));
+
+        sqlite3 *raw = nullptr;
+        const int rc = sqlite3_open_v2(":memory:", &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI
+                                           | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
+        m_db.reset(raw);
+        if (rc != SQLITE_OK)
+            raise(raw, rc, QByteArray(), false);
+        sqlite3_extended_result_codes(raw, 1);
+        sqlite3_busy_timeout(raw, 5000);
+
+        m_server = installedEmbeddedServer();
+        attachSchemas(QDir(info.absoluteFilePath()));
+        exec(raw,
+             "CREATE TABLE main.DUAL (DUMMY VARCHAR2(1)); INSERT INTO main.DUAL VALUES ('X');");
+        registerOracleFunctions(raw, settings.userName);
+        if (m_server) {
+            m_dialect = m_server->dialect();
+            m_server->startSession(raw, settings);
+        }
+    }
+
+    ResultSet query(const QString &sql, const ParamList &params) override
+    {
+        const AdaptedSql adapted = adaptOracleSql(sql, m_dialect);
+        StatementHandle stmt = prepare(adapted, params);
+        ResultSet result;
+        const int columns = sqlite3_column_count(stmt.get());
+        std::vector<const char *> declared(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            declared[static_cast<size_t>(c)] = sqlite3_column_decltype(stmt.get(), c);
+        step(stmt.get(), adapted, [&] {
+            std::vector<Value> row;
+            row.reserve(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c)
+                row.push_back(columnValue(stmt.get(), c));
+            result.rows.push_back(std::move(row));
+        });
+        result.columns.reserve(static_cast<size_t>(columns));
+        const QSet<QString> quoted = quotedIdentifiers(adapted.sql);
+        for (int c = 0; c < columns; ++c) {
+            QString name = QString::fromUtf8(sqlite3_column_name(stmt.get(), c));
+            // The server keeps unquoted names in upper case.
+            if (!quoted.contains(name))
+                name = name.toUpper();
+            const char *decl = declared[static_cast<size_t>(c)];
+            ColumnInfo column
+                = decl ? columnFromOracleDeclaration(name, QString::fromUtf8(decl)) : ColumnInfo();
+            if (column.type == DataType::Unknown)
+                column = inferColumn(name, result.rows, static_cast<size_t>(c));
+            result.columns.push_back(column);
+        }
+        return result;
+    }
+
+    long long execute(const QString &sql, const ParamList &params) override
+    {
+        const AdaptedSql adapted = adaptOracleSql(sql, m_dialect);
+        StatementHandle stmt = prepare(adapted, params);
+        step(stmt.get(), adapted, [] {});
+        return sqlite3_changes(m_db.get());
+    }
+
+private:
+    void attachSchemas(const QDir &dir)
+    {
+        QStringList names;
+        if (m_server) {
+            names = m_server->schemas();
+        } else {
+            for (const QFileInfo &file :
+                 dir.entryInfoList({QStringLiteral("*.db")}, QDir::Files, QDir::Name))
+                names << file.completeBaseName().toUpper();
+        }
+        for (const QString &name : names) {
+            const QString path = dir.absoluteFilePath(name + QStringLiteral(".db"));
+            const QFileInfo file(path);
+            if (!file.isFile())
+                raiseConnection(QStringLiteral("schema file '%1' is missing").arg(path));
+            if (!file.isReadable())
+                raiseConnection(QStringLiteral("schema file '%1' cannot be read").arg(path));
+            const QString uri = QStringLiteral("file:")
+                + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+                + QStringLiteral("?mode=rw");
+            const QByteArray attach
+                = QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(name).toUtf8();
+            sqlite3_stmt *raw = nullptr;
+            int rc = sqlite3_prepare_v2(m_db.get(), attach.constData(), -1, &raw, nullptr);
+            StatementHandle stmt(raw);
+            if (rc != SQLITE_OK)
+                raise(m_db.get(), rc, attach, false);
+            const QByteArray uriUtf8 = uri.toUtf8();
+            sqlite3_bind_text(raw, 1, uriUtf8.constData(), uriUtf8.size(), SQLITE_TRANSIENT);
+            rc = sqlite3_step(raw);
+            if (rc != SQLITE_DONE)
+                raiseConnection(QStringLiteral("cannot open schema file '%1': %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(m_db.get()))));
+            // A file that is no database fails only when first read.
+            const QByteArray probe = QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master; "
+                                                    "PRAGMA \"%1\".mmap_size = 268435456;")
+                                         .arg(name)
+                                         .toUtf8();
+            rc = sqlite3_exec(m_db.get(), probe.constData(), nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                raiseConnection(QStringLiteral("schema file '%1' is not a usable database: %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(m_db.get()))));
+        }
+    }
+
+    StatementHandle prepare(const AdaptedSql &adapted, const ParamList &params)
+    {
+        const QByteArray utf8 = adapted.sql.toUtf8();
+        sqlite3_stmt *raw = nullptr;
+        const char *tail = nullptr;
+        const int rc
+            = sqlite3_prepare_v3(m_db.get(), utf8.constData(), utf8.size(), 0, &raw, &tail);
+        StatementHandle stmt(raw);
+        if (rc != SQLITE_OK)
+            raise(m_db.get(), rc, utf8, adapted.sensitive);
+        if (!stmt) {
+            throw DatabaseError(ErrorCategory::Syntax, 900,
+                                driverTag + QStringLiteral("empty statement"));
+        }
+        if (tail && QByteArray(tail).trimmed().size() > 0
+            && QByteArray(tail).trimmed() != QByteArray(";")) {
+            throw DatabaseError(
+                ErrorCategory::Syntax, 933,
+                driverTag
+                    + QStringLiteral("SQL command not properly ended: one statement "
+                                     "at a time"));
+        }
+        const int count = sqlite3_bind_parameter_count(raw);
+        for (int i = 1; i <= count; ++i) {
+            const char *name = sqlite3_bind_parameter_name(raw, i);
+            const Param *param = name ? params.find(QString::fromUtf8(name + 1)) : nullptr;
+            bindValue(m_db.get(), raw, i, param ? param->value() : Value::null(), utf8,
+                      adapted.sensitive);
+        }
+        return stmt;
+    }
+
+    template<typename OnRow> void step(sqlite3_stmt *stmt, const AdaptedSql &adapted, OnRow onRow)
+    {
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                onRow();
+                continue;
+            }
+            if (rc == SQLITE_DONE)
+                return;
+            raise(m_db.get(), rc, adapted.sql.toUtf8(), adapted.sensitive);
+        }
+    }
+
+    DbHandle m_db;
+    std::shared_ptr<EmbeddedServer> m_server;
+    DialectContext m_dialect;
+};
+
+} // namespace
+
+std::unique_ptr<DriverSession> openSession(const QString &folder, const ConnectSettings &settings)
+{
+    return std::make_unique<SqliteSession>(folder, settings);
+}
+
+} // namespace r120::db::sqlite

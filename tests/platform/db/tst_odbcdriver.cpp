@@ -1,0 +1,148 @@
+#include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Query.h"
+#include "platform/db/odbc/OdbcDriver.h"
+#include "support/TempDatabase.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace r120::db;
+
+class tst_OdbcDriver : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void connectString_data();
+    void connectString();
+    void queryWithParameters();
+    void errorsCarryTheDriversDiagnostics();
+    void unknownDriverRefused();
+
+private:
+    bool m_haveDriver = false;
+    TempDatabase m_db;
+    QString m_file;
+};
+
+void tst_OdbcDriver::initTestCase()
+{
+    QFile ini("/etc/odbcinst.ini");
+    m_haveDriver = ini.open(QIODevice::ReadOnly) && ini.readAll().contains("[SQLite3]");
+    QVERIFY(m_db.addSchema("plant",
+                           {"CREATE TABLE CAMARA (ID INTEGER, NOME VARCHAR(40), "
+                            "PESO REAL)",
+                            "INSERT INTO CAMARA VALUES (1, 'Câmara 1', 10.5)",
+                            "INSERT INTO CAMARA VALUES (2, NULL, 20.25)",
+                            "INSERT INTO CAMARA VALUES (3, 'Câmara 3', NULL)"}));
+    m_file = m_db.path() + "/plant.db";
+}
+
+void tst_OdbcDriver::connectString_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("driverEnv");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("identifier as DSN") << "PLANTA"
+                                       << ""
+                                       << "KORVA"
+                                       << "s3cr"
+                                       << "DSN={PLANTA};UID={KORVA};PWD={s3cr}";
+    QTest::newRow("identifier through a driver")
+        << "srv:1521/ORCL"
+        << "Oracle 19 ODBC driver"
+        << "KORVA"
+        << ""
+        << "Driver={Oracle 19 ODBC driver};DBQ={srv:1521/ORCL};UID={KORVA}";
+    // a password cannot end the value early or add a key
+    QTest::newRow("password with ; and }") << "PLANTA"
+                                           << ""
+                                           << "U"
+                                           << "a;PWD=b}c"
+                                           << "DSN={PLANTA};UID={U};PWD={a;PWD=b}}c}";
+    QTest::newRow("connect string keeps its own UID")
+        << "Driver=SQLite3;Database=/x.db;uid=me"
+        << ""
+        << "KORVA"
+        << "p"
+        << "Driver=SQLite3;Database=/x.db;uid=me;PWD={p}";
+}
+
+void tst_OdbcDriver::connectString()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, driverEnv);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    if (driverEnv.isEmpty())
+        qunsetenv("R120_ODBC_DRIVER");
+    else
+        qputenv("R120_ODBC_DRIVER", driverEnv.toUtf8());
+    QCOMPARE(odbc::connectString(database, user, password), expected);
+    qunsetenv("R120_ODBC_DRIVER");
+}
+
+void tst_OdbcDriver::queryWithParameters()
+{
+    if (!m_haveDriver)
+        QSKIP("the SQLite3 ODBC driver (libsqliteodbc) is not installed");
+    Connection c;
+    c.setDatabase("Driver=SQLite3;Database=" + m_file);
+    Query q(c);
+    q.setSql("SELECT ID, NOME, PESO FROM CAMARA WHERE ID >= :id OR ID = :ID ORDER BY ID");
+    q.paramByName("id").setAsInteger(2);
+    const ResultSet r = q.fetchAll();
+    QCOMPARE(r.rows.size(), size_t(2));
+    QCOMPARE(r.columns.at(0).name, QString("ID"));
+    QCOMPARE(r.rows.at(0).at(0).toInt(), 2);
+    QVERIFY(r.rows.at(0).at(1).isNull());
+    QCOMPARE(r.rows.at(0).at(2).toDouble(), 20.25);
+    QCOMPARE(r.rows.at(1).at(1).toString(), QString("Câmara 3"));
+    QVERIFY(r.rows.at(1).at(2).isNull());
+
+    Query ins(c);
+    ins.setSql("INSERT INTO CAMARA (ID, NOME) VALUES (:id, :nome)");
+    ins.paramByName("id").setAsInteger(4);
+    ins.paramByName("nome").setAsString("Ação");
+    QCOMPARE(ins.execute(), 1LL);
+    q.paramByName("id").setAsInteger(4);
+    QCOMPARE(q.fetchAll().rows.at(0).at(1).toString(), QString("Ação"));
+}
+
+void tst_OdbcDriver::errorsCarryTheDriversDiagnostics()
+{
+    if (!m_haveDriver)
+        QSKIP("the SQLite3 ODBC driver (libsqliteodbc) is not installed");
+    Connection c;
+    c.setDatabase("Driver=SQLite3;Database=" + m_file);
+    Query q(c);
+    q.setSql("SELECT NOPE FROM CAMARA");
+    try {
+        q.fetchAll();
+        QFAIL("a bad statement must raise");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().startsWith("[R120][ODBC]"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains("NOPE"), qPrintable(e.message()));
+    }
+}
+
+void tst_OdbcDriver::unknownDriverRefused()
+{
+    Connection c;
+    c.setDatabase("Driver=No Such Driver;Database=x");
+    c.setPassword("never-shown");
+    try {
+        c.open();
+        QFAIL("an unknown ODBC driver must not connect");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.category(), ErrorCategory::Connection);
+        QVERIFY(!e.message().contains("never-shown"));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_OdbcDriver)
+#include "tst_odbcdriver.moc"

@@ -1,0 +1,202 @@
+#include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Query.h"
+#include "platform/db/sqlite/EmbeddedServer.h"
+#include "support/TempDatabase.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtTest>
+
+using namespace r120::db;
+
+Q_DECLARE_METATYPE(r120::db::ErrorCategory)
+
+namespace {
+
+// A server that expects two schemas and refuses one user.
+class FakeServer : public sqlite::EmbeddedServer
+{
+public:
+    QStringList schemas() const override { return {"ONE", "TWO"}; }
+    const sqlite::DialectContext &dialect() const override { return m_dialect; }
+    void startSession(sqlite3 *, const ConnectSettings &settings) override
+    {
+        if (settings.userName == QLatin1String("INTRUSO"))
+            throw DatabaseError(ErrorCategory::Authentication, 1017,
+                                DatabaseError::oracleText(1017,
+                                                          "invalid username/password; "
+                                                          "logon denied"));
+    }
+
+private:
+    sqlite::DialectContext m_dialect;
+};
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class tst_SqliteDriver : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { sqlite::installEmbeddedServer(nullptr); }
+    void badDatabaseSetting_data();
+    void badDatabaseSetting();
+    void corruptFileIsReportedAndLeftAlone();
+    void serverSchemasAndRefusal();
+    void statementErrorsSayWhere();
+    void oneStatementAtATime();
+    void bindingFollowsTheServer();
+};
+
+void tst_SqliteDriver::badDatabaseSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<ErrorCategory>("category");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("missing folder") << "sqlite:/nonexistent/r120" << ErrorCategory::Connection
+                                    << "'/nonexistent/r120' does not exist";
+    QTest::newRow("a file, not a folder")
+        << "sqlite:/etc/hostname" << ErrorCategory::Connection << "is not a folder";
+    QTest::newRow("unknown driver prefix") << "postgres:plant" << ErrorCategory::Connection
+                                           << "Unknown database driver prefix 'postgres:'";
+    QTest::newRow("empty") << "" << ErrorCategory::Connection << "ORA-12154";
+}
+
+void tst_SqliteDriver::badDatabaseSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(ErrorCategory, category);
+    QFETCH(QString, says);
+    Connection c;
+    c.setDatabase(setting);
+    try {
+        c.open();
+        QFAIL("the connect must fail");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.category(), category);
+        QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+    }
+    QVERIFY(!c.isOpen());
+}
+
+void tst_SqliteDriver::corruptFileIsReportedAndLeftAlone()
+{
+    TempDatabase db;
+    QVERIFY(db.addSchema("GOOD", {"CREATE TABLE T (A NUMBER(8,0))"}));
+    QVERIFY(db.writeFile("BAD.db", QByteArray(4096, 'x')));
+    const QString bad = db.path() + "/BAD.db";
+    const QByteArray before = fileHash(bad);
+    Connection c;
+    c.setDatabase(db.setting());
+    try {
+        c.open();
+        QFAIL("a corrupt schema file must be refused");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.category(), ErrorCategory::Connection);
+        QVERIFY2(e.message().contains(bad), qPrintable(e.message()));
+    }
+    QCOMPARE(fileHash(bad), before);
+}
+
+void tst_SqliteDriver::serverSchemasAndRefusal()
+{
+    sqlite::installEmbeddedServer(std::make_shared<FakeServer>());
+    TempDatabase db;
+    QVERIFY(db.addSchema("ONE", {"CREATE TABLE T (A NUMBER(8,0))", "INSERT INTO T VALUES (1)"}));
+    QVERIFY(db.addSchema("EXTRA", {"CREATE TABLE X (A NUMBER(8,0))"}));
+    Connection c;
+    c.setDatabase(db.setting());
+    try {
+        c.open();
+        QFAIL("a missing schema file must be refused");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains("TWO.db' is missing"), qPrintable(e.message()));
+    }
+    QVERIFY(db.addSchema("TWO", {"CREATE TABLE U (B NUMBER(8,0))"}));
+    c.setUserName("INTRUSO");
+    try {
+        c.open();
+        QFAIL("the server's refusal must reach the caller");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.code(), 1017);
+        QCOMPARE(e.category(), ErrorCategory::Authentication);
+    }
+    QVERIFY(!c.isOpen());
+    c.setUserName("DEMO");
+    Query q(c);
+    q.setSql("SELECT A FROM ONE.T");
+    QCOMPARE(q.fetchAll().rows.size(), size_t(1));
+    // only the server's schemas are attached
+    q.setSql("SELECT A FROM EXTRA.X");
+    QVERIFY_EXCEPTION_THROWN(q.fetchAll(), DatabaseError);
+}
+
+void tst_SqliteDriver::statementErrorsSayWhere()
+{
+    TempDatabase db;
+    QVERIFY(db.addSchema("APP", {"CREATE TABLE T (A NUMBER(8,0))"}));
+    Connection c;
+    c.setDatabase(db.setting());
+    Query q(c);
+    q.setSql({"SELECT A", "  FROM APP.T", " WHERE A = = 1"});
+    try {
+        q.fetchAll();
+        QFAIL("a statement the engine cannot parse must raise");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.category(), ErrorCategory::Syntax);
+        QVERIFY2(e.message().contains("line 3"), qPrintable(e.message()));
+    }
+    q.setSql("SELECT NOPE FROM APP.T");
+    try {
+        q.fetchAll();
+        QFAIL("an unknown column must raise");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.code(), 904);
+        QVERIFY(e.message().contains("NOPE"));
+    }
+}
+
+void tst_SqliteDriver::oneStatementAtATime()
+{
+    TempDatabase db;
+    QVERIFY(db.addSchema("APP", {"CREATE TABLE T (A NUMBER(8,0))"}));
+    Connection c;
+    c.setDatabase(db.setting());
+    Query q(c);
+    q.setSql("INSERT INTO APP.T VALUES (1); DELETE FROM APP.T");
+    QVERIFY_EXCEPTION_THROWN(q.execute(), DatabaseError);
+    q.setSql("SELECT COUNT(*) FROM APP.T");
+    QCOMPARE(q.fetchAll().rows.at(0).at(0).toInt(), 0); // nothing of it ran
+}
+
+void tst_SqliteDriver::bindingFollowsTheServer()
+{
+    TempDatabase db;
+    QVERIFY(db.addSchema("APP", {"CREATE TABLE T (S VARCHAR2(10), B BLOB, D DATE)"}));
+    Connection c;
+    c.setDatabase(db.setting());
+    Query ins(c);
+    ins.setSql("INSERT INTO APP.T (S, B, D) VALUES (:s, :b, :d)");
+    ins.paramByName("s").setAsString(QString()); // the empty text is stored as null
+    const QByteArray bytes("BM\x00\x01\xff", 5);
+    ins.paramByName("b").setValue(Value::fromBytes(bytes));
+    ins.paramByName("d").setAsDateTime(45322.75);
+    QCOMPARE(ins.execute(), 1LL);
+    Query q(c);
+    q.setSql("SELECT S, B, D FROM APP.T");
+    const ResultSet r = q.fetchAll();
+    QVERIFY(r.rows.at(0).at(0).isNull());
+    QCOMPARE(r.rows.at(0).at(1).toBytes(), bytes);
+    QCOMPARE(r.rows.at(0).at(2), Value::fromDateTime(45322.75));
+}
+
+QTEST_GUILESS_MAIN(tst_SqliteDriver)
+#include "tst_sqlitedriver.moc"
