@@ -1,0 +1,587 @@
+#include "platform/db/sqlite/OracleDialect.h"
+
+#include "platform/db/DatabaseError.h"
+#include "platform/db/SqlLexer.h"
+
+#include <QSet>
+#include <QStringList>
+#include <vector>
+
+namespace r120::db::sqlite {
+
+namespace {
+
+using Kind = SqlTokenKind;
+
+// Words that open or join clauses: never an operand of an expression, so an
+// operator next to one of them is not part of a || chain.
+bool isClauseWord(const QString &upper)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("ALL"),       QStringLiteral("AND"),      QStringLiteral("ANY"),
+        QStringLiteral("AS"),        QStringLiteral("ASC"),      QStringLiteral("BEGIN"),
+        QStringLiteral("BETWEEN"),   QStringLiteral("BY"),       QStringLiteral("CONNECT"),
+        QStringLiteral("CROSS"),     QStringLiteral("DECLARE"),  QStringLiteral("DELETE"),
+        QStringLiteral("DESC"),      QStringLiteral("DISTINCT"), QStringLiteral("ELSE"),
+        QStringLiteral("END"),       QStringLiteral("ESCAPE"),   QStringLiteral("EXCEPT"),
+        QStringLiteral("EXISTS"),    QStringLiteral("FOR"),      QStringLiteral("FROM"),
+        QStringLiteral("FULL"),      QStringLiteral("GROUP"),    QStringLiteral("HAVING"),
+        QStringLiteral("IN"),        QStringLiteral("INNER"),    QStringLiteral("INSERT"),
+        QStringLiteral("INTERSECT"), QStringLiteral("INTO"),     QStringLiteral("IS"),
+        QStringLiteral("JOIN"),      QStringLiteral("LEFT"),     QStringLiteral("LIKE"),
+        QStringLiteral("MERGE"),     QStringLiteral("MINUS"),    QStringLiteral("NATURAL"),
+        QStringLiteral("NOT"),       QStringLiteral("NULLS"),    QStringLiteral("OF"),
+        QStringLiteral("ON"),        QStringLiteral("OR"),       QStringLiteral("ORDER"),
+        QStringLiteral("OUTER"),     QStringLiteral("OVER"),     QStringLiteral("PARTITION"),
+        QStringLiteral("PRIOR"),     QStringLiteral("RANGE"),    QStringLiteral("RETURNING"),
+        QStringLiteral("RIGHT"),     QStringLiteral("ROWS"),     QStringLiteral("SELECT"),
+        QStringLiteral("SET"),       QStringLiteral("SOME"),     QStringLiteral("START"),
+        QStringLiteral("THEN"),      QStringLiteral("UNION"),    QStringLiteral("UNIQUE"),
+        QStringLiteral("UPDATE"),    QStringLiteral("USING"),    QStringLiteral("VALUES"),
+        QStringLiteral("WHEN"),      QStringLiteral("WHERE"),    QStringLiteral("WITH"),
+    };
+    return words.contains(upper);
+}
+
+// PL/SQL words that start a statement other than a procedure call.
+bool isBlockStatementWord(const QString &upper)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("BEGIN"),     QStringLiteral("CASE"),     QStringLiteral("CLOSE"),
+        QStringLiteral("COMMIT"),    QStringLiteral("CONTINUE"), QStringLiteral("DECLARE"),
+        QStringLiteral("DELETE"),    QStringLiteral("ELSE"),     QStringLiteral("ELSIF"),
+        QStringLiteral("EXCEPTION"), QStringLiteral("EXECUTE"),  QStringLiteral("EXIT"),
+        QStringLiteral("FETCH"),     QStringLiteral("FOR"),      QStringLiteral("GOTO"),
+        QStringLiteral("IF"),        QStringLiteral("INSERT"),   QStringLiteral("LOCK"),
+        QStringLiteral("LOOP"),      QStringLiteral("MERGE"),    QStringLiteral("NULL"),
+        QStringLiteral("OPEN"),      QStringLiteral("PRAGMA"),   QStringLiteral("RAISE"),
+        QStringLiteral("RETURN"),    QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"),
+        QStringLiteral("SELECT"),    QStringLiteral("SET"),      QStringLiteral("UPDATE"),
+        QStringLiteral("WHEN"),      QStringLiteral("WHILE"),
+    };
+    return words.contains(upper);
+}
+
+QString sqlTextLiteral(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''"))
+        + QLatin1Char('\'');
+}
+
+[[noreturn]] void refuseBlock(const QString &found)
+{
+    throw DatabaseError(ErrorCategory::Syntax, 0,
+                        QStringLiteral("Anonymous blocks on the embedded database may only call "
+                                       "procedures; found %1")
+                            .arg(found));
+}
+
+[[noreturn]] void refuseSetRole()
+{
+    // Never quote the statement: it carries the role's password.
+    throw DatabaseError(ErrorCategory::Syntax, 0,
+                        QStringLiteral("Unsupported SET ROLE form on the embedded database: "
+                                       "expected SET ROLE <role> [IDENTIFIED BY <password>]"));
+}
+
+// Rewrites one statement. Works on the tokens of SqlLexer; the output is the
+// input text with only the rewritten tokens replaced.
+class Rewriter
+{
+public:
+    Rewriter(const QString &sql, const DialectContext &context)
+        : m_sql(sql)
+        , m_context(context)
+        , m_tokens(tokenizeSql(sql))
+        , m_count(static_cast<int>(m_tokens.size()))
+        , m_match(m_tokens.size(), -1)
+    {
+        std::vector<int> open;
+        for (int i = 0; i < m_count; ++i) {
+            if (isOp(i, "(")) {
+                open.push_back(i);
+            } else if (isOp(i, ")") && !open.empty()) {
+                m_match[static_cast<size_t>(open.back())] = i;
+                open.pop_back();
+            }
+        }
+    }
+
+    AdaptedSql adapt() const
+    {
+        checkTerminated();
+        const int first = next(0, m_count);
+        if (first >= m_count)
+            return {m_sql, false};
+        if (isWord(first, "BEGIN"))
+            return adaptBlock(first);
+        if (isWord(first, "SET")) {
+            const int role = next(first + 1, m_count);
+            if (isWord(role, "ROLE"))
+                return adaptSetRole(role);
+        }
+        if (isWord(first, "DELETE")) {
+            // Oracle lets FROM be left out; SQLite does not.
+            const int target = next(first + 1, m_count);
+            if (target < m_count && !isWord(target, "FROM") && isNamePart(target)) {
+                return {rewriteRange(0, target) + QStringLiteral("FROM ")
+                            + rewriteRange(target, m_count),
+                        false};
+            }
+        }
+        return {rewriteRange(0, m_count), false};
+    }
+
+private:
+    // An operand of an expression: optional signs, then a primary
+    // [primary, last].
+    struct Unit
+    {
+        int first = -1;
+        int primary = -1;
+        int last = -1;
+    };
+
+    // Operands joined by + - * / || (ops[k] joins units[k] and units[k + 1]).
+    struct Segment
+    {
+        std::vector<Unit> units;
+        std::vector<int> ops;
+    };
+
+    const SqlToken &token(int i) const { return m_tokens[static_cast<size_t>(i)]; }
+    QString raw(int i) const { return token(i).text(m_sql).toString(); }
+
+    // Raw text of the tokens [from, to).
+    QString rawRange(int from, int to) const
+    {
+        if (from >= to)
+            return QString();
+        const int begin = token(from).begin;
+        const SqlToken &last = token(to - 1);
+        return m_sql.mid(begin, last.begin + last.length - begin);
+    }
+
+    bool isTrivia(int i) const { return token(i).isTrivia(); }
+
+    // First significant token at or after i, or `end`.
+    int next(int i, int end) const
+    {
+        while (i < end && isTrivia(i))
+            ++i;
+        return i;
+    }
+
+    // Last significant token at or before i, or -1.
+    int previous(int i) const
+    {
+        while (i >= 0 && isTrivia(i))
+            --i;
+        return i;
+    }
+
+    bool isOp(int i, const char *op) const
+    {
+        return i >= 0 && i < m_count && token(i).kind == Kind::Operator
+            && token(i).text(m_sql) == QLatin1String(op);
+    }
+
+    bool isWord(int i, const char *word) const
+    {
+        return i >= 0 && i < m_count && token(i).kind == Kind::Identifier
+            && token(i).text(m_sql).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+
+    bool isNamePart(int i) const
+    {
+        return token(i).kind == Kind::Identifier || token(i).kind == Kind::QuotedIdentifier;
+    }
+
+    bool isBinaryOperator(int i) const
+    {
+        return isOp(i, "+") || isOp(i, "-") || isOp(i, "*") || isOp(i, "/") || isOp(i, "||");
+    }
+
+    int matchingParen(int i, int end) const
+    {
+        if (!isOp(i, "("))
+            return -1;
+        const int close = m_match[static_cast<size_t>(i)];
+        return close < end ? close : -1;
+    }
+
+    // Last token of the dotted name starting at i (parts written next to
+    // their dots).
+    int nameEnd(int i, int end) const
+    {
+        while (i + 2 < end && isOp(i + 1, ".") && isNamePart(i + 2))
+            i += 2;
+        return i;
+    }
+
+    // The name's parts as the server compares them: plain words in upper
+    // case, quoted ones as written.
+    QString qualifiedName(int first, int last) const
+    {
+        QStringList parts;
+        for (int i = first; i <= last; i += 2) {
+            const QString text = raw(i);
+            parts << (token(i).kind == Kind::QuotedIdentifier ? text.mid(1, text.size() - 2)
+                                                              : text.toUpper());
+        }
+        return parts.join(QLatin1Char('.'));
+    }
+
+    // The END that closes the CASE at i, or -1.
+    int caseEnd(int i, int end) const
+    {
+        int depth = 1;
+        for (int j = i + 1; j < end; ++j) {
+            const int close = matchingParen(j, end);
+            if (close >= 0) {
+                j = close;
+            } else if (isWord(j, "CASE")) {
+                ++depth;
+            } else if (isWord(j, "END") && --depth == 0) {
+                return j;
+            }
+        }
+        return -1;
+    }
+
+    bool parsePrimary(int p, int end, int *last) const
+    {
+        switch (token(p).kind) {
+        case Kind::String:
+        case Kind::Number:
+        case Kind::Parameter:
+            *last = p;
+            return true;
+        case Kind::Operator:
+            *last = matchingParen(p, end);
+            return *last >= 0;
+        case Kind::Identifier:
+            if (isWord(p, "CASE")) {
+                *last = caseEnd(p, end);
+                return *last >= 0;
+            }
+            if (isClauseWord(raw(p).toUpper()))
+                return false;
+            Q_FALLTHROUGH();
+        case Kind::QuotedIdentifier: {
+            const int name = nameEnd(p, end);
+            const int args = next(name + 1, end);
+            const int close = args < end ? matchingParen(args, end) : -1;
+            *last = close >= 0 ? close : name;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    bool parseUnit(int pos, int end, Unit *unit) const
+    {
+        const int first = next(pos, end);
+        int p = first;
+        while (p < end && (isOp(p, "+") || isOp(p, "-")))
+            p = next(p + 1, end);
+        int last = -1;
+        if (p >= end || !parsePrimary(p, end, &last))
+            return false;
+        *unit = Unit {first, p, last};
+        return true;
+    }
+
+    Segment parseSegment(int i, int end) const
+    {
+        Segment segment;
+        Unit unit;
+        if (!parseUnit(i, end, &unit))
+            return segment;
+        segment.units.push_back(unit);
+        for (;;) {
+            const int op = next(unit.last + 1, end);
+            if (op >= end || !isBinaryOperator(op) || !parseUnit(op + 1, end, &unit))
+                break;
+            segment.ops.push_back(op);
+            segment.units.push_back(unit);
+        }
+        return segment;
+    }
+
+    QString rewriteRange(int begin, int end) const
+    {
+        QString out;
+        int i = begin;
+        while (i < end) {
+            if (isTrivia(i)) {
+                out += raw(i++);
+                continue;
+            }
+            const Segment segment = parseSegment(i, end);
+            if (segment.units.empty()) {
+                out += raw(i++);
+                continue;
+            }
+            out += rewriteSegment(segment);
+            i = segment.units.back().last + 1;
+        }
+        return out;
+    }
+
+    // Units [from, to] with the text between them as written.
+    QString rewriteUnits(const Segment &segment, size_t from, size_t to) const
+    {
+        QString out = rewriteUnit(segment.units[from]);
+        for (size_t k = from; k < to; ++k) {
+            out += rawRange(segment.units[k].last + 1, segment.units[k + 1].first);
+            out += rewriteUnit(segment.units[k + 1]);
+        }
+        return out;
+    }
+
+    // Oracle gives + - || one precedence, left to right, and * / a higher
+    // one: `a + b || c` is (a + b) || c, `a || b * c` is a || (b * c).
+    QString rewriteSegment(const Segment &segment) const
+    {
+        const size_t units = segment.units.size();
+        bool concatenates = false;
+        for (int op : segment.ops)
+            concatenates = concatenates || isOp(op, "||");
+        if (!concatenates)
+            return rewriteUnits(segment, 0, units - 1);
+
+        // Terms: runs of units joined by * or /.
+        struct Term
+        {
+            size_t from, to;
+        };
+        std::vector<Term> terms;
+        std::vector<int> termOps;
+        size_t start = 0;
+        for (size_t k = 0; k < segment.ops.size(); ++k) {
+            const int op = segment.ops[k];
+            if (isOp(op, "*") || isOp(op, "/"))
+                continue;
+            terms.push_back({start, k});
+            termOps.push_back(op);
+            start = k + 1;
+        }
+        terms.push_back({start, units - 1});
+
+        QString acc = rewriteUnits(segment, terms[0].from, terms[0].to);
+        QString concatArgs;
+        bool inConcat = false;
+        for (size_t t = 1; t < terms.size(); ++t) {
+            const int op = termOps[t - 1];
+            const Unit &left = segment.units[terms[t - 1].to];
+            const Unit &right = segment.units[terms[t].from];
+            QString before = rawRange(left.last + 1, op);
+            const QString after = rawRange(op + 1, right.first);
+            const QString term = rewriteUnits(segment, terms[t].from, terms[t].to);
+            if (isOp(op, "||")) {
+                if (!inConcat) {
+                    concatArgs = acc;
+                    inConcat = true;
+                }
+                // "a || b" reads "a, b"; a line break or comment before the
+                // operator stays.
+                if (before.trimmed().isEmpty() && !before.contains(QLatin1Char('\n')))
+                    before.clear();
+                concatArgs += before + QLatin1Char(',') + after + term;
+            } else {
+                if (inConcat) {
+                    acc = QStringLiteral("ORA_CONCAT(") + concatArgs + QLatin1Char(')');
+                    inConcat = false;
+                }
+                acc += before + raw(op) + after + term;
+            }
+        }
+        if (inConcat)
+            acc = QStringLiteral("ORA_CONCAT(") + concatArgs + QLatin1Char(')');
+        return acc;
+    }
+
+    QString rewriteUnit(const Unit &unit) const
+    {
+        return rawRange(unit.first, unit.primary) + rewritePrimary(unit.primary, unit.last);
+    }
+
+    QString rewritePrimary(int p, int last) const
+    {
+        switch (token(p).kind) {
+        case Kind::String:
+            return rewriteString(p);
+        case Kind::Number:
+        case Kind::Parameter:
+            return raw(p);
+        case Kind::Operator: // a parenthesised group
+            return raw(p) + rewriteRange(p + 1, last) + raw(last);
+        default:
+            break;
+        }
+        if (isWord(p, "CASE"))
+            return raw(p) + rewriteRange(p + 1, last) + raw(last);
+        const int name = nameEnd(p, last + 1);
+        if (name == last)
+            return rewriteName(p, name, false);
+        const int open = next(name + 1, last);
+        return rewriteName(p, name, true) + rawRange(name + 1, open) + raw(open)
+            + rewriteRange(open + 1, last) + raw(last);
+    }
+
+    QString rewriteString(int i) const
+    {
+        const QString text = raw(i);
+        if (text.startsWith(QLatin1Char('q'), Qt::CaseInsensitive)) {
+            // q'[...]' is Oracle's; SQLite reads the same text written plainly.
+            const QString content = text.mid(3, text.size() - 5);
+            return content.isEmpty() ? QStringLiteral("NULL") : sqlTextLiteral(content);
+        }
+        // Oracle's empty text is null.
+        return text == QLatin1String("''") ? QStringLiteral("NULL") : text;
+    }
+
+    QString rewriteName(int first, int last, bool called) const
+    {
+        const QString text = rawRange(first, last + 1);
+        if (last > first) {
+            const QString key = qualifiedName(first, last);
+            if (m_context.routines.contains(key))
+                return sqlFunctionName(key) + (called ? QString() : QStringLiteral("()"));
+            const auto redirect = m_context.tableRedirects.constFind(key);
+            if (redirect != m_context.tableRedirects.constEnd())
+                return redirect.value();
+            return text;
+        }
+        if (called || token(first).kind != Kind::Identifier)
+            return text;
+        const int before = previous(first - 1);
+        if (isWord(before, "AS") || isOp(before, "."))
+            return text; // an alias or a column named so
+        if (isWord(first, "SYSDATE") || isWord(first, "USER"))
+            return text + QStringLiteral("()");
+        return text;
+    }
+
+    void checkTerminated() const
+    {
+        for (const SqlToken &t : m_tokens) {
+            if (!t.unterminated)
+                continue;
+            int code = 1756;
+            QString what = QStringLiteral("quoted string not properly terminated");
+            if (t.kind == Kind::QuotedIdentifier) {
+                code = 1740;
+                what = QStringLiteral("missing double quote in identifier");
+            } else if (t.kind == Kind::BlockComment) {
+                code = 1742;
+                what = QStringLiteral("comment not properly terminated");
+            }
+            const QStringView before = QStringView(m_sql).left(t.begin);
+            const int line = static_cast<int>(before.count(QLatin1Char('\n'))) + 1;
+            const int column = t.begin - static_cast<int>(before.lastIndexOf(QLatin1Char('\n')));
+            throw DatabaseError(
+                ErrorCategory::Syntax, code,
+                DatabaseError::oracleText(code,
+                                          QStringLiteral("%1 (it starts at line %2, column %3, "
+                                                         "offset %4)")
+                                              .arg(what)
+                                              .arg(line)
+                                              .arg(column)
+                                              .arg(t.begin)));
+        }
+    }
+
+    // BEGIN call; call(args); END;  ->  SELECT f(), f(args)
+    AdaptedSql adaptBlock(int begin) const
+    {
+        QStringList calls;
+        int i = next(begin + 1, m_count);
+        for (;;) {
+            if (i >= m_count)
+                refuseBlock(QStringLiteral("no END closing the block"));
+            if (isWord(i, "END")) {
+                int after = next(i + 1, m_count);
+                if (isOp(after, ";"))
+                    after = next(after + 1, m_count);
+                if (after < m_count)
+                    refuseBlock(QStringLiteral("text after the END of the block"));
+                break;
+            }
+            const bool plainWord = token(i).kind == Kind::Identifier;
+            if (plainWord && isBlockStatementWord(raw(i).toUpper())) {
+                refuseBlock(QStringLiteral("a statement starting with %1").arg(raw(i).toUpper()));
+            }
+            if (!isNamePart(i))
+                refuseBlock(QStringLiteral("a statement that is not a procedure call"));
+            const int name = nameEnd(i, m_count);
+            QString call = sqlFunctionName(qualifiedName(i, name));
+            int after = next(name + 1, m_count);
+            const int close = after < m_count ? matchingParen(after, m_count) : -1;
+            if (close >= 0) {
+                call += QLatin1Char('(') + rewriteRange(after + 1, close) + QLatin1Char(')');
+                after = next(close + 1, m_count);
+            } else {
+                call += QStringLiteral("()");
+            }
+            if (!isOp(after, ";")) {
+                refuseBlock(isOp(after, ":=") ? QStringLiteral("an assignment")
+                                              : QStringLiteral("a statement that is not a "
+                                                               "procedure call"));
+            }
+            calls << call;
+            i = next(after + 1, m_count);
+        }
+        if (calls.isEmpty())
+            refuseBlock(QStringLiteral("an empty block"));
+        return {QStringLiteral("SELECT ") + calls.join(QStringLiteral(", ")), false};
+    }
+
+    // SET ROLE role [IDENTIFIED BY password]  ->  SELECT SET_ROLE('ROLE', 'password')
+    AdaptedSql adaptSetRole(int roleWord) const
+    {
+        auto nameText = [this](int i) {
+            const QString text = raw(i);
+            return token(i).kind == Kind::QuotedIdentifier ? text.mid(1, text.size() - 2) : text;
+        };
+        const int role = next(roleWord + 1, m_count);
+        if (role >= m_count || !isNamePart(role) || isWord(role, "NONE") || isWord(role, "ALL")
+            || isWord(role, "IDENTIFIED"))
+            refuseSetRole();
+        const QString roleName
+            = token(role).kind == Kind::Identifier ? raw(role).toUpper() : nameText(role);
+        QString password = QStringLiteral("NULL");
+        int i = next(role + 1, m_count);
+        if (isWord(i, "IDENTIFIED")) {
+            const int by = next(i + 1, m_count);
+            const int secret = next(by + 1, m_count);
+            if (!isWord(by, "BY") || secret >= m_count || !isNamePart(secret))
+                refuseSetRole();
+            password = sqlTextLiteral(nameText(secret));
+            i = next(secret + 1, m_count);
+        }
+        if (isOp(i, ";"))
+            i = next(i + 1, m_count);
+        if (i < m_count)
+            refuseSetRole();
+        return {QStringLiteral("SELECT SET_ROLE(%1, %2)").arg(sqlTextLiteral(roleName), password),
+                true};
+    }
+
+    const QString &m_sql;
+    const DialectContext &m_context;
+    std::vector<SqlToken> m_tokens;
+    int m_count;
+    std::vector<int> m_match; // the ')' closing each '(' ; -1 elsewhere
+};
+
+} // namespace
+
+AdaptedSql adaptOracleSql(const QString &oracleSql, const DialectContext &context)
+{
+    return Rewriter(oracleSql, context).adapt();
+}
+
+} // namespace r120::db::sqlite
