@@ -42,6 +42,10 @@ public:
     virtual const DialectContext &dialect() const = 0;
     // Login checks, per-session routines and private tables.
     virtual void startSession(sqlite3 *db, const ConnectSettings &settings) = 0;
+    // Right before the session's connection closes (also when startSession
+    // failed): release whatever the server keeps for it, prepared statements
+    // first, so that the connection closes at once.
+    virtual void endSession(sqlite3 *db) { (void)db; }
 };
 
 // The server every later sqlite: connection uses. Without one, the driver

@@ -253,8 +253,19 @@ public:
         registerOracleFunctions(raw, settings.userName);
         if (m_server) {
             m_dialect = m_server->dialect();
-            m_server->startSession(raw, settings);
+            try {
+                m_server->startSession(raw, settings);
+            } catch (...) {
+                m_server->endSession(raw);
+                throw;
+            }
         }
+    }
+
+    ~SqliteSession() override
+    {
+        if (m_server && m_db)
+            m_server->endSession(m_db.get());
     }
 
     ResultSet query(const QString &sql, const ParamList &params) override

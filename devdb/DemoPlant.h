@@ -1,0 +1,45 @@
+#pragma once
+
+#include "devdb/DemoPlantSummary.h"
+
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace r120::devdb {
+
+// Scale and access of a generated demo plant. The same options give the
+// same database, byte for byte in every table, whatever the day or machine.
+struct DemoPlantOptions
+{
+    int headPerDay = 1200; // head slaughtered per day on the main plant's line
+    int chambers = 30; // active carcass chambers of the main plant (1 to 90)
+    int days = 6; // slaughter days from firstDay, Sundays skipped
+    std::uint64_t seed = 120;
+    QDate firstDay = QDate(2026, 11, 30);
+    QString userName = QStringLiteral("DEMO");
+    QString password; // required
+    QString rolePassword; // password of the role KORVA_USER; required; no double quote
+};
+
+// Progress of a generation: percent done (0 to 100) and the current step.
+using DemoPlantProgress = std::function<void(int percent, const QString &step)>;
+
+// Generates a demo plant into `folder` (created when missing): three
+// companies (the user may work for two), their production lines,
+// warehouses, chambers and storage addresses, destinations, and for each
+// slaughter day the purchase orders, lots, carcasses with typings,
+// identification and anomalies, six quarters per carcass with their entry
+// lots and exits spread over the following days, and chamber openings.
+// The main line slaughters headPerDay head a day; the second company's line
+// a quarter and the third company's a fifth of that (at least 15 each).
+//
+// The five schema files are built under temporary names and then replace
+// any files of the same names in the folder; other files are left alone.
+// Raises std::invalid_argument for options out of range and DatabaseError
+// when a file cannot be written.
+DemoPlantSummary createDemoPlant(const QString &folder, const DemoPlantOptions &options,
+                                 const DemoPlantProgress &progress = {});
+
+} // namespace r120::devdb

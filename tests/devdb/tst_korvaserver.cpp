@@ -1,0 +1,302 @@
+// The embedded server's session rules, through the data-access layer on a
+// "sqlite:FOLDER" database: login, role, national-language procedure,
+// session company, company permission and the private filter-key table.
+
+#include "DevdbTestSupport.h"
+
+#include "devdb/Accounts.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace r120;
+using devdbtest::execute;
+using devdbtest::openSession;
+using devdbtest::scalar;
+
+class tst_KorvaServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void loginRefused_data();
+    void loginRefused();
+    void loginAcceptsAnyCaseOfTheUserName();
+    void passwordIsNotStored();
+
+    void rolePasswordFitsAQuotedName();
+    void role_data();
+    void role();
+    void nlsParametersRecorded();
+
+    void companyIsNullBeforeSet();
+    void companyPerConnection();
+    void companyRefusesText();
+
+    void permission_data();
+    void permission();
+
+    void filterKeysArePrivateToTheSession();
+    void filterKeyTableColumns();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_KorvaServer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    devdb::Schema::createEmpty(m_dir.path());
+    devdb::Accounts::setUser(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"), {1, 2});
+    devdb::Accounts::setUser(m_dir.path(), QStringLiteral("BIA"), QStringLiteral("other"), {3});
+    devdb::Accounts::setRolePassword(m_dir.path(), devdb::KorvaServer::RoleName,
+                                     QStringLiteral("RolePw9"));
+    devdb::KorvaServer::install();
+}
+
+void tst_KorvaServer::loginRefused_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("wrong password") << "ana"
+                                    << "secret";
+    QTest::newRow("password in another case") << "ana"
+                                              << "S3CRET";
+    QTest::newRow("unknown user") << "carla"
+                                  << "s3cret";
+    QTest::newRow("empty password") << "ana"
+                                    << "";
+    QTest::newRow("empty user") << ""
+                                << "s3cret";
+    // Another user's password does not open this account.
+    QTest::newRow("another user's password") << "ana"
+                                             << "other";
+}
+
+void tst_KorvaServer::loginRefused()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    try {
+        openSession(m_dir.path(), user, password);
+        QFAIL("the login was accepted");
+    } catch (const db::DatabaseError &e) {
+        QCOMPARE(e.code(), 1017);
+        QCOMPARE(e.category(), db::ErrorCategory::Authentication);
+        QCOMPARE(e.message(), QStringLiteral("ORA-01017: invalid username/password; logon denied"));
+    }
+}
+
+void tst_KorvaServer::loginAcceptsAnyCaseOfTheUserName()
+{
+    for (const QString &name :
+         {QStringLiteral("ana"), QStringLiteral("ANA"), QStringLiteral("Ana")}) {
+        auto c = openSession(m_dir.path(), name, QStringLiteral("s3cret"));
+        QCOMPARE(scalar(*c, QStringLiteral("SELECT DEVDB_SESSION('USER') FROM DUAL")).toString(),
+                 QStringLiteral("ANA"));
+    }
+}
+
+void tst_KorvaServer::passwordIsNotStored()
+{
+    QFile file(devdb::Schema::filePath(m_dir.path(), QStringLiteral("KORVA")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(!content.contains("s3cret"));
+    QVERIFY(!content.contains("RolePw9"));
+    QVERIFY(content.contains("ANA"));
+}
+
+// The session set-up writes the role password into the command as a quoted
+// name, which cannot hold a double quote or a control character.
+void tst_KorvaServer::rolePasswordFitsAQuotedName()
+{
+    QTemporaryDir dir;
+    devdb::Schema::createEmpty(dir.path());
+    for (const QString &password :
+         {QStringLiteral("role\"pw"), QStringLiteral("two\nlines"), QString()}) {
+        QVERIFY_EXCEPTION_THROWN(
+            devdb::Accounts::setRolePassword(dir.path(), devdb::KorvaServer::RoleName, password),
+            db::DatabaseError);
+    }
+    devdb::Accounts::setRolePassword(dir.path(), devdb::KorvaServer::RoleName,
+                                     QStringLiteral("9 lives-ok_$#"));
+}
+
+void tst_KorvaServer::role_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("right password") << "SET ROLE KORVA_USER IDENTIFIED BY RolePw9" << 0 << "";
+    QTest::newRow("right password, quoted")
+        << "SET ROLE KORVA_USER IDENTIFIED BY \"RolePw9\"" << 0 << "";
+    QTest::newRow("role name in lower case")
+        << "set role korva_user identified by RolePw9" << 0 << "";
+    QTest::newRow("wrong password")
+        << "SET ROLE KORVA_USER IDENTIFIED BY s3cret" << 1979
+        << "ORA-01979: missing or invalid password for role 'KORVA_USER'";
+    QTest::newRow("password in another case")
+        << "SET ROLE KORVA_USER IDENTIFIED BY ROLEPW9" << 1979
+        << "ORA-01979: missing or invalid password for role 'KORVA_USER'";
+    QTest::newRow("unknown role") << "SET ROLE KORVA_ADMIN IDENTIFIED BY RolePw9" << 1919
+                                  << "ORA-01919: role 'KORVA_ADMIN' does not exist";
+}
+
+void tst_KorvaServer::role()
+{
+    QFETCH(QString, command);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    try {
+        execute(*c, command);
+        QCOMPARE(code, 0);
+        QCOMPARE(scalar(*c, QStringLiteral("SELECT DEVDB_SESSION('ROLE') FROM DUAL")).toString(),
+                 QStringLiteral("KORVA_USER"));
+    } catch (const db::DatabaseError &e) {
+        QCOMPARE(e.code(), code);
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.category(), db::ErrorCategory::Authentication);
+        // A refused role leaves the session without one.
+        QVERIFY(scalar(*c, QStringLiteral("SELECT DEVDB_SESSION('ROLE') FROM DUAL")).isNull());
+    }
+}
+
+void tst_KorvaServer::nlsParametersRecorded()
+{
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto other = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    const QString ran = QStringLiteral("SELECT DEVDB_SESSION('NLS') FROM DUAL");
+    QCOMPARE(scalar(*c, ran).toInt(), 0);
+    execute(*c, QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+    QCOMPARE(scalar(*c, ran).toInt(), 1);
+    QCOMPARE(scalar(*other, ran).toInt(), 0);
+}
+
+void tst_KorvaServer::companyIsNullBeforeSet()
+{
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    QVERIFY(scalar(*c, QStringLiteral("SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL")).isNull());
+}
+
+void tst_KorvaServer::companyPerConnection()
+{
+    auto first = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto second = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    const QString set = QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;");
+    const QString get = QStringLiteral("SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL");
+    execute(*first, set, {{QStringLiteral("empresa"), db::Value::fromDouble(12)}});
+    execute(*second, set, {{QStringLiteral("empresa"), db::Value::fromDouble(7)}});
+    QCOMPARE(scalar(*first, get).toDouble(), 12.0);
+    QCOMPARE(scalar(*second, get).toDouble(), 7.0);
+
+    // Later sets replace the company of that session only.
+    execute(*first, set, {{QStringLiteral("empresa"), db::Value::fromDouble(0)}});
+    QCOMPARE(scalar(*first, get).toDouble(), 0.0);
+    QVERIFY(!scalar(*first, get).isNull());
+    QCOMPARE(scalar(*second, get).toDouble(), 7.0);
+
+    // The session's company is usable in a condition.
+    QCOMPARE(
+        scalar(*second,
+               QStringLiteral("SELECT COUNT(1) FROM DUAL WHERE 7 = KORVA.PKG_KORVA.GET_EMPRESA"))
+            .toInt(),
+        1);
+}
+
+void tst_KorvaServer::companyRefusesText()
+{
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    try {
+        execute(*c, QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;"),
+                {{QStringLiteral("empresa"), db::Value::fromString(QStringLiteral("doze"))}});
+        QFAIL("a text company was accepted");
+    } catch (const db::DatabaseError &e) {
+        QCOMPARE(e.code(), 6502);
+    }
+    QVERIFY(scalar(*c, QStringLiteral("SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL")).isNull());
+}
+
+void tst_KorvaServer::permission_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<double>("company");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("ana, 1") << "ana"
+                            << "s3cret" << 1.0 << 1;
+    QTest::newRow("ana, 2") << "ana"
+                            << "s3cret" << 2.0 << 1;
+    QTest::newRow("ana, 3") << "ana"
+                            << "s3cret" << 3.0 << 0;
+    QTest::newRow("ana, unknown company") << "ana"
+                                          << "s3cret" << 99.0 << 0;
+    QTest::newRow("bia, 1") << "bia"
+                            << "other" << 1.0 << 0;
+    QTest::newRow("bia, 3") << "bia"
+                            << "other" << 3.0 << 1;
+}
+
+void tst_KorvaServer::permission()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(double, company);
+    QFETCH(int, expected);
+    auto c = openSession(m_dir.path(), user, password);
+    const db::Value v
+        = scalar(*c, QStringLiteral("SELECT KORVA.PERMISSAO_EMPRESA(:codigo) FROM DUAL"),
+                 {{QStringLiteral("codigo"), db::Value::fromDouble(company)}});
+    QCOMPARE(v.toInt(), expected);
+}
+
+void tst_KorvaServer::filterKeysArePrivateToTheSession()
+{
+    auto mine = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto theirs = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    const QString insert = QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , \nNUMERO ) "
+                                          "\nVALUES ( :CHAVE , :DADOS )");
+    for (int code : {101, 102, 105})
+        execute(*mine, insert,
+                {{QStringLiteral("CHAVE"), db::Value::fromInt32(1)},
+                 {QStringLiteral("DADOS"), db::Value::fromInt32(code)}});
+    execute(*theirs, insert,
+            {{QStringLiteral("CHAVE"), db::Value::fromInt32(1)},
+             {QStringLiteral("DADOS"), db::Value::fromInt32(999)}});
+
+    const QString sum = QStringLiteral("SELECT SUM(NUMERO) FROM KORVA.CLAUSULA_IN WHERE CHAVE = 1");
+    QCOMPARE(scalar(*mine, sum).toInt(), 101 + 102 + 105);
+    QCOMPARE(scalar(*theirs, sum).toInt(), 999);
+
+    // Deleting one session's key leaves the other's.
+    execute(*mine, QStringLiteral("DELETE KORVA.CLAUSULA_IN WHERE CHAVE = :Chave"),
+            {{QStringLiteral("Chave"), db::Value::fromInt32(1)}});
+    QVERIFY(scalar(*mine, sum).isNull());
+    QCOMPARE(scalar(*theirs, sum).toInt(), 999);
+
+    // A new session starts with an empty table.
+    theirs.reset();
+    auto fresh = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    QCOMPARE(scalar(*fresh, QStringLiteral("SELECT COUNT(1) FROM KORVA.CLAUSULA_IN")).toInt(), 0);
+}
+
+void tst_KorvaServer::filterKeyTableColumns()
+{
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    db::Query q(*c);
+    q.setSql(QStringLiteral("SELECT CHAVE, NUMERO, DATA, CARACTER FROM KORVA.CLAUSULA_IN"));
+    const db::ResultSet rs = q.fetchAll();
+    QCOMPARE(rs.columns.size(), size_t(4));
+    QCOMPARE(rs.columns[0].type, db::DataType::BCD);
+    QCOMPARE(rs.columns[0].precision, 8);
+    QCOMPARE(rs.columns[1].type, db::DataType::FmtBCD);
+    QCOMPARE(rs.columns[2].type, db::DataType::DateTime);
+    QCOMPARE(rs.columns[3].type, db::DataType::AnsiString);
+    QCOMPARE(rs.columns[3].size, 4000);
+}
+
+QTEST_GUILESS_MAIN(tst_KorvaServer)
+#include "tst_korvaserver.moc"
