@@ -1,0 +1,139 @@
+#include "apps/r120/DemoDbCommand.h"
+
+#include "devdb/DemoPlant.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/DateTime.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace r120::app {
+
+namespace {
+
+bool parseCount(QCommandLineParser &parser, const QString &option, int *out, QString *error)
+{
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const int value = parser.value(option).toInt(&ok);
+    if (!ok) {
+        *error = QStringLiteral("valor inválido para --%1: \"%2\" (informe um número inteiro)")
+                     .arg(option, parser.value(option));
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+} // namespace
+
+int runDemoDb(const QStringList &arguments)
+{
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Cria, na PASTA, o banco de desenvolvimento de uma planta de demonstração "
+                       "(um arquivo SQLite por esquema) e mostra o que ele contém.\n"
+                       "As senhas vêm das opções ou das variáveis R120_DEMO_PASSWORD e "
+                       "R120_ROLE_PASSWORD."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("PASTA"), QStringLiteral("pasta do banco"));
+    const devdb::DemoPlantOptions defaults;
+    parser.addOptions({
+        {QStringLiteral("head"),
+         QStringLiteral("cabeças abatidas por dia na linha principal (padrão %1)")
+             .arg(defaults.headPerDay),
+         QStringLiteral("N")},
+        {QStringLiteral("chambers"),
+         QStringLiteral("câmaras de carcaças ativas (padrão %1)").arg(defaults.chambers),
+         QStringLiteral("N")},
+        {QStringLiteral("days"), QStringLiteral("dias de abate (padrão %1)").arg(defaults.days),
+         QStringLiteral("N")},
+        {QStringLiteral("seed"), QStringLiteral("semente dos dados (padrão %1)").arg(defaults.seed),
+         QStringLiteral("S")},
+        {QStringLiteral("first-day"),
+         QStringLiteral("primeiro dia de abate, dd/mm/aaaa (padrão %1)")
+             .arg(defaults.firstDay.toString(QStringLiteral("dd/MM/yyyy"))),
+         QStringLiteral("DATA")},
+        {QStringLiteral("user"),
+         QStringLiteral("usuário do banco (padrão %1)").arg(defaults.userName),
+         QStringLiteral("USUARIO")},
+        {QStringLiteral("password"), QStringLiteral("senha do usuário"), QStringLiteral("SENHA")},
+        {QStringLiteral("role-password"), QStringLiteral("senha do papel KORVA_USER"),
+         QStringLiteral("SENHA")},
+    });
+    parser.process(arguments);
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        err << "r120 demo-db: informe uma PASTA (veja r120 demo-db --help)\n";
+        return 2;
+    }
+    devdb::DemoPlantOptions options;
+    QString error;
+    int seed = static_cast<int>(options.seed);
+    if (!parseCount(parser, QStringLiteral("head"), &options.headPerDay, &error)
+        || !parseCount(parser, QStringLiteral("chambers"), &options.chambers, &error)
+        || !parseCount(parser, QStringLiteral("days"), &options.days, &error)
+        || !parseCount(parser, QStringLiteral("seed"), &seed, &error)) {
+        err << "r120 demo-db: " << error << "\n";
+        return 2;
+    }
+    options.seed = static_cast<std::uint64_t>(seed);
+    if (parser.isSet(QStringLiteral("first-day"))) {
+        double days = 0;
+        if (!db::datetime::parseShortDate(parser.value(QStringLiteral("first-day")), &days)) {
+            err << "r120 demo-db: data inválida para --first-day: \""
+                << parser.value(QStringLiteral("first-day")) << "\" (use dd/mm/aaaa)\n";
+            return 2;
+        }
+        options.firstDay = db::datetime::toDate(days);
+    }
+    if (parser.isSet(QStringLiteral("user")))
+        options.userName = parser.value(QStringLiteral("user"));
+    options.password = parser.isSet(QStringLiteral("password"))
+        ? parser.value(QStringLiteral("password"))
+        : qEnvironmentVariable("R120_DEMO_PASSWORD");
+    options.rolePassword = parser.isSet(QStringLiteral("role-password"))
+        ? parser.value(QStringLiteral("role-password"))
+        : qEnvironmentVariable("R120_ROLE_PASSWORD");
+    if (options.password.isEmpty() || options.rolePassword.isEmpty()) {
+        err << "r120 demo-db: informe a senha do usuário (--password ou R120_DEMO_PASSWORD) e a "
+               "do papel KORVA_USER (--role-password ou R120_ROLE_PASSWORD)\n";
+        return 2;
+    }
+
+    const bool terminal = isatty(fileno(stderr));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        int lastPercent = -1;
+        const devdb::DemoPlantSummary summary = devdb::createDemoPlant(
+            positional.first(), options, [&](int percent, const QString &step) {
+                if (!terminal || percent == lastPercent)
+                    return;
+                lastPercent = percent;
+                err << "\r" << QStringLiteral("%1% %2").arg(percent, 3).arg(step).leftJustified(60)
+                    << Qt::flush;
+            });
+        if (terminal)
+            err << "\r" << QString(60, QLatin1Char(' ')) << "\r" << Qt::flush;
+        out << "Banco de desenvolvimento criado em " << positional.first() << " ("
+            << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s)\n"
+            << summary.toText();
+    } catch (const db::DatabaseError &e) {
+        err << "\nr120 demo-db: " << e.message() << "\n";
+        return 1;
+    } catch (const std::exception &e) {
+        err << "\nr120 demo-db: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace r120::app

@@ -1,0 +1,40 @@
+// r120: the R120 report's command-line tool.
+//   r120 demo-db FOLDER [options]   creates the development database of a demo plant
+#include "apps/r120/DemoDbCommand.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+int usage(int code)
+{
+    QTextStream(code == 0 ? stdout : stderr)
+        << "Uso: r120 COMANDO [opções]\n"
+           "\n"
+           "Comandos:\n"
+           "  demo-db PASTA   cria o banco de desenvolvimento de uma planta de demonstração\n"
+           "\n"
+           "\"r120 COMANDO --help\" mostra as opções de cada comando.\n";
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("r120"));
+    QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2)
+        return usage(2);
+    const QString command = args.at(1);
+    args.removeAt(1);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h"))
+        return usage(0);
+    if (command == QLatin1String("demo-db"))
+        return r120::app::runDemoDb(args);
+    QTextStream(stderr) << "r120: comando desconhecido: " << command << "\n";
+    return usage(2);
+}

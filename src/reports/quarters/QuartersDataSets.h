@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Query.h"
+
+#include <optional>
+
+namespace r120::db {
+class Connection;
+}
+
+namespace r120::quarters {
+
+// What a run of the report filters on: the chosen line, the two dates
+// (absent when the date box is empty) and the two filter flags.
+struct RunFilters
+{
+    double idLinhaProducao = 0;
+    std::optional<double> dataAbate;
+    std::optional<double> dataBase;
+    qint16 filtrarProcedencia = 0; // 1: destination codes in filter key 3
+    qint16 filtrarTipoPeca = 0; // 1: piece types in filter key 6
+};
+
+// The R120 window's data sets: each query feeds an in-memory data set, and
+// every re-open is close, set every parameter on the query, open. The
+// report's band events and the window call the open* steps; each sets
+// exactly the parameters its data set takes, from where the window takes
+// them.
+class QuartersDataSets
+{
+public:
+    explicit QuartersDataSets(db::Connection &connection);
+
+    db::Connection &connection() const { return *m_connection; }
+
+    // Production lines for the filter panel.
+    void openLinhaProducao();
+    // True when the company prints the emission time in the page footer.
+    bool readPrintOption(double codigoEmpresa);
+    // Chambers of a run (filter keys 1, 3 and 6 written before).
+    void openRelatorio(const RunFilters &filters);
+    // Lots and carcasses of the chamber on the current cds_Relatorio row.
+    void openChamber(const RunFilters &filters);
+    // Summary of every active chamber.
+    void openResumo(const RunFilters &filters);
+    // Legend of the codes in filter key 5.
+    void openLegenda();
+
+    db::Query Q_LinhaProducao;
+    db::Query Q_Relatorio;
+    db::Query Q_Classificado;
+    db::Query Q_Lotes;
+    db::Query Q_Resumo;
+    db::Query Q_Legenda;
+
+    db::DataSet cds_LinhaProducao;
+    db::DataSet cds_Relatorio;
+    db::DataSet cds_classificado;
+    db::DataSet cds_lotes;
+    db::DataSet cds_Resumo;
+    db::DataSet cds_Legenda;
+
+private:
+    db::Connection *m_connection;
+};
+
+} // namespace r120::quarters

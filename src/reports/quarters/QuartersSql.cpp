@@ -1,0 +1,343 @@
+#include "reports/quarters/QuartersSql.h"
+
+namespace r120::quarters::sql {
+
+namespace {
+
+// Which statement a quarter core is built for; they differ in the company
+// link, the chamber, the outer joins and the conditions they apply.
+enum class Core { Relatorio, Classificado, Resumo, Lotes };
+enum class Half { SideA, SideB };
+
+bool outerQuarters(Core core)
+{
+    return core == Core::Classificado || core == Core::Resumo;
+}
+
+// The band-split flag of the purchase order's company (no parameters row
+// means 0).
+const char *const splitFlag = "NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0)";
+
+// Side argument of the destination routine and the anomaly count.
+QString sideArgument(Half half)
+{
+    return half == Half::SideB ? QStringLiteral("'B'")
+                               : QStringLiteral("DECODE(%1, 1, 'A', 'AB')").arg(splitFlag);
+}
+
+// The FROM and WHERE lines shared by the four report statements: one row per
+// non-reversed quarter (or per carcass without quarters, where the quarters
+// are outer-joined) of the line and slaughter date.
+QStringList quarterCore(Core core, Half half)
+{
+    const bool sideB = half == Half::SideB;
+    // The chamber list reads the side A typing in both halves; the others
+    // read each side's own typing.
+    const bool typingB = sideB && core != Core::Relatorio;
+    const QString join = outerQuarters(core) ? QStringLiteral("LEFT JOIN") : QStringLiteral("JOIN");
+    const QString typingAlias
+        = core == Core::Relatorio ? QStringLiteral("TG") : QStringLiteral("T");
+
+    QStringList lines;
+    lines << QStringLiteral("  FROM KORVA_PEC.REGISTRO_ABATE R")
+          << QStringLiteral("  JOIN KORVA_PEC.LOTE_ABATE L ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE")
+          << QStringLiteral("  JOIN KORVA_PEC.ORDEM_COMPRA_GADO OC ON L.ID_ORDEM_COMPRA_GADO = "
+                            "OC.ID_ORDEM_COMPRA_GADO")
+          << QStringLiteral("  JOIN KORVA_PCP.LINHA_PRODUCAO LP ON OC.ID_LINHA_PRODUCAO = "
+                            "LP.ID_LINHA_PRODUCAO");
+    if (core == Core::Relatorio)
+        lines << QStringLiteral("  JOIN KORVA_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = "
+                                "LP.CODIGO_EMPRESA");
+    lines << QStringLiteral("  JOIN KORVA_PEC.TIPIFICACAO_GADO %1 ON %2 = %1.ID_TIPIFICACAO_GADO")
+                 .arg(typingAlias,
+                      typingB ? QStringLiteral("R.ID_TIPIFICACAO_B")
+                              : QStringLiteral("R.ID_TIPIFICACAO"))
+          << QStringLiteral("  JOIN KORVA_MAT.ENDERECO_ALMOXARIFADO E ON %1 = "
+                            "E.ID_ENDERECO_ALMOXARIFADO")
+                 .arg(sideB ? QStringLiteral("NVL(R.ID_ENDERECO_ALMOXARIFADO_B, "
+                                             "R.ID_ENDERECO_ALMOXARIFADO)")
+                            : QStringLiteral("R.ID_ENDERECO_ALMOXARIFADO"));
+    if (core == Core::Relatorio || core == Core::Resumo)
+        lines << QStringLiteral("  JOIN KORVA_MAT.CAMARA C ON E.ID_CAMARA = C.ID_CAMARA");
+    lines << QStringLiteral(
+                 "  %1 KORVA_PCP.QUARTEIO Q ON Q.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE")
+                 .arg(join)
+          << QStringLiteral(
+                 "  %1 KORVA_PCP.LOTE_ENTRADA LE ON LE.ID_LOTE_ENTRADA = Q.ID_LOTE_ENTRADA")
+                 .arg(join)
+          << QStringLiteral("  JOIN KORVA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = "
+                            "NVL(LE.PROCEDENCIA, NVL(R.PROCEDENCIA_FINAL, L.ID_DESTINO_ABATE))");
+    if (core == Core::Classificado)
+        lines << QStringLiteral("  LEFT JOIN KORVA_PEC.DIA D ON D.ID_DIA = R.ID_DIA");
+    if (core == Core::Classificado || core == Core::Resumo)
+        lines << QStringLiteral("  LEFT JOIN KORVA_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = "
+                                "OC.CODIGO_EMPRESA");
+    if (core == Core::Relatorio)
+        lines << QStringLiteral("  LEFT JOIN (SELECT HH.DATA_FECHAMENTO_CAMARA, HH.MATURACAO, "
+                                "HH.ID_HISTORICO_ABERTURA_CAMARA, HH.ID_CAMARA, "
+                                "HH.DATA_ABERTURA_CAMARA")
+              << QStringLiteral("               FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA HH")
+              << QStringLiteral(
+                     "              WHERE HH.DATA_ABATE = :DATA_ABATE) H ON C.ID_CAMARA = "
+                     "H.ID_CAMARA");
+
+    // Company link.
+    if (core == Core::Relatorio)
+        lines << QStringLiteral(" WHERE OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA");
+    else
+        lines << QStringLiteral(" WHERE R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA");
+    lines << QStringLiteral("   AND NVL(%1.GRAXARIA, 0) = 0").arg(typingAlias)
+          // without an outer mark: reversed quarters drop out, while a carcass
+          // without any quarter passes
+          << QStringLiteral("   AND Q.DATA_ESTORNO IS NULL")
+          << QStringLiteral("   AND LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO")
+          << QStringLiteral("   AND R.DATA_ABATE = :DATA_ABATE");
+
+    // Chamber.
+    if (core == Core::Classificado || core == Core::Lotes) {
+        lines << QStringLiteral("   AND E.ID_CAMARA = :ID_CAMARA");
+    } else {
+        lines << QStringLiteral("   AND C.ATIVO = 1")
+              << QStringLiteral("   AND C.TIPO_CAMARA = 'C'");
+    }
+    if (core == Core::Relatorio) {
+        // the chosen chambers, or every chamber when none was chosen
+        lines << QStringLiteral(
+            "   AND C.CODIGO_CAMARA IN (SELECT CI.NUMERO FROM KORVA.CLAUSULA_IN "
+            "CI WHERE CI.CHAVE = 1")
+              << QStringLiteral("                           UNION ALL")
+              << QStringLiteral("                           SELECT CC.CODIGO_CAMARA FROM "
+                                "KORVA_MAT.CAMARA CC")
+              << QStringLiteral("                            WHERE NOT EXISTS (SELECT 1 FROM "
+                                "KORVA.CLAUSULA_IN CK WHERE CK.CHAVE = 1))");
+    }
+    if (core == Core::Lotes)
+        lines << QStringLiteral("   AND R.RESULTADO_CLASSIFICACAO = 'EX'");
+
+    // Destination and piece-type filters.
+    lines << QStringLiteral(
+        "   AND ((:filtrarProcedencia = 1 AND DA.SIGLA IN (SELECT CP.CARACTER FROM "
+        "KORVA.CLAUSULA_IN CP WHERE CP.CHAVE = 3))")
+          << QStringLiteral("        OR :filtrarProcedencia = 0)")
+          << QStringLiteral(
+                 "   AND ((:filtrar_tipo_peca = 1 AND Q.TIPO_PECA IN (SELECT CT.NUMERO FROM "
+                 "KORVA.CLAUSULA_IN CT WHERE CT.CHAVE = 6))")
+          << QStringLiteral("        OR :filtrar_tipo_peca = 0)");
+
+    if (core == Core::Classificado || core == Core::Resumo) {
+        // still in stock at the end of the base date: no exit, or an exit
+        // after 23:59:59 of that day
+        lines << QStringLiteral("   AND (LE.DATA_MOVIMENTACAO_SAIDA > TRUNC(:DATA_BASE) + 0.99999")
+              << QStringLiteral("        OR LE.DATA_MOVIMENTACAO_SAIDA IS NULL)");
+        if (sideB)
+            lines << QStringLiteral("   AND %1 = 1 AND NVL(Q.BANDA, 2) = 2").arg(splitFlag);
+        else
+            lines << QStringLiteral("   AND ((%1 = 1 AND NVL(Q.BANDA, 1) = 1) OR %1 = 0)")
+                         .arg(splitFlag);
+    }
+    return lines;
+}
+
+// STATUS and QTDE_ANOMALIAS of a quarter row, for the given side.
+QStringList conformityColumns(Half half)
+{
+    const QString side = sideArgument(half);
+    return {QStringLiteral("       SUBSTR(KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO("
+                           "R.ID_REGISTRO_ABATE, %1, LE.ID_LOTE_ENTRADA), 1, 100) AS STATUS,")
+                .arg(side),
+            QStringLiteral("       (SELECT COUNT(1) FROM KORVA_PEC.HISTORICO_ANOMALIA HA")
+                + QStringLiteral(" WHERE HA.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE AND HA.BANDA = "
+                                 "%1)")
+                      .arg(side),
+            QStringLiteral("       + (SELECT COUNT(1) FROM KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS HQ "
+                           "WHERE HQ.ID_LOTE_ENTRADA = LE.ID_LOTE_ENTRADA) AS QTDE_ANOMALIAS,")};
+}
+
+// Side of a carcass row.
+QString bandaColumn(Half half)
+{
+    return half == Half::SideB
+        ? QStringLiteral("'B'")
+        : QStringLiteral("DECODE(%1, 1, 'A', DECODE(Q.BANDA, 1, 'A', 2, 'B', 'AB'))")
+              .arg(splitFlag);
+}
+
+QStringList relatorioHalf(Half half)
+{
+    QStringList lines {
+        QStringLiteral("SELECT 'Serviço de Inspeção Federal - ' ||"),
+        QStringLiteral("       CASE WHEN LP.SIF IS NOT NULL AND LP.LOCAL_PRODUCAO IS NOT NULL"),
+        QStringLiteral("            THEN LP.SIF || ' - ' || LP.LOCAL_PRODUCAO"),
+        QStringLiteral("            ELSE EMP.SIF || ' - ' || NVL(LP.LOCAL_PRODUCAO, EMP.CIDADE || "
+                       "'-' || EMP.UF) END AS SIF,"),
+        QStringLiteral("       LP.ID_LINHA_PRODUCAO || ' - ' || LP.DESCRICAO AS DESCRICAO_LINHA,"),
+        QStringLiteral("       L.DATA AS DATA_ABATE,"),
+        QStringLiteral("       :DATA_BASE AS DATA_BASE,"),
+        QStringLiteral("       LP.ID_LINHA_PRODUCAO,"),
+        QStringLiteral("       H.DATA_FECHAMENTO_CAMARA,"),
+        QStringLiteral("       H.DATA_ABERTURA_CAMARA,"),
+        QStringLiteral("       NVL(H.DATA_FECHAMENTO_CAMARA, SYSDATE) AS DATA,"),
+        QStringLiteral("       C.ID_CAMARA,"),
+        QStringLiteral("       C.NUMERO_CAMARA,"),
+        QStringLiteral("       C.NUMERO_CAMARA || ' - ' || C.DESCRICAO AS CAMARA,"),
+        QStringLiteral("       DECODE(H.MATURACAO, 1, 'MATURAÇÃO', 'SEM MATURAÇÃO') AS "
+                       "DESC_MATURACAO,"),
+        QStringLiteral("       TRIM(USER) AS USUARIO,"),
+        QStringLiteral("       H.ID_HISTORICO_ABERTURA_CAMARA,"),
+        QStringLiteral("       NVL((SELECT SUBSTR(WM_CONCAT(CF.NUMERO), 1, 160) FROM "
+                       "KORVA.CLAUSULA_IN CF WHERE CF.CHAVE = 1),"),
+        QStringLiteral("           '<Todas>') AS DESCRICAOFILTROCAMARA"),
+    };
+    return lines + quarterCore(Core::Relatorio, half);
+}
+
+QStringList classificadoHalf(Half half)
+{
+    QStringList lines {
+        QStringLiteral("SELECT %1 AS BANDA,").arg(bandaColumn(half)),
+        QStringLiteral("       R.SEQUENCIA_ABATE,"),
+        QStringLiteral("       L.SEQUENCIA AS SEQ_LOTE,"),
+        QStringLiteral("       NVL(D.NUMERO_DIA, R.NUMERO_BRINCO) AS NUMERO_DIA,"),
+        QStringLiteral("       DA.SIGLA AS CLASSIFICACAO,"),
+        QStringLiteral("       DA.ID_DESTINO_ABATE,"),
+    };
+    lines << conformityColumns(half);
+    lines << QStringLiteral("       DECODE(Q.TIPO_PECA, 1, LE.QUANTIDADE, 0) AS QTDE_TRASEIRO,")
+          << QStringLiteral("       DECODE(Q.TIPO_PECA, 2, LE.QUANTIDADE, 0) AS QTDE_PA,")
+          << QStringLiteral("       DECODE(Q.TIPO_PECA, 3, LE.QUANTIDADE, 0) AS QTDE_DIANTEIRO,")
+          << QStringLiteral("       DECODE(Q.TIPO_PECA, 1, LE.NUMERO_CAIXA) AS ETIQUETA_TRASEIRO,")
+          << QStringLiteral("       DECODE(Q.TIPO_PECA, 2, LE.NUMERO_CAIXA) AS ETIQUETA_PA,")
+          << QStringLiteral("       DECODE(Q.TIPO_PECA, 3, LE.NUMERO_CAIXA) AS ETIQUETA_DIANTEIRO");
+    return lines + quarterCore(Core::Classificado, half);
+}
+
+QStringList resumoHalf(Half half)
+{
+    QStringList lines {
+        QStringLiteral("SELECT C.CODIGO_CAMARA,"),
+        QStringLiteral("       C.DESCRICAO AS DESCRICAO_CAMARA,"),
+        QStringLiteral("       %1 AS BANDA,").arg(bandaColumn(half)),
+        QStringLiteral("       DA.PRIORIDADE,"),
+        QStringLiteral("       DA.SIGLA AS CLASSIFICACAO,"),
+    };
+    lines << conformityColumns(half);
+    lines << QStringLiteral("       NVL(LE.QUANTIDADE, 0) AS QUANTIDADE");
+    return lines + quarterCore(Core::Resumo, half);
+}
+
+QStringList lotesHalf(Half half)
+{
+    return QStringList {QStringLiteral("SELECT L.SEQUENCIA AS LOTE")}
+    + quarterCore(Core::Lotes, half);
+}
+
+QStringList unionAll(const QStringList &a, const QStringList &b)
+{
+    return a + QStringList {QStringLiteral("UNION ALL")} + b;
+}
+
+} // namespace
+
+QStringList linhaProducao()
+{
+    return {
+        QStringLiteral("select /*PRG#8425*/ *"),
+        QStringLiteral("  from (select l.id_linha_producao, l.codigo_empresa, l.descricao,"),
+        QStringLiteral("               decode(l.codigo_empresa, KORVA.PKG_KORVA.Get_Empresa, 1, 2) "
+                       "campo_ordem"),
+        QStringLiteral("          from KORVA_PCP.LINHA_PRODUCAO l"),
+        QStringLiteral("          join KORVA_FIS.EMPRESA e on l.codigo_empresa = e.codigo_empresa"),
+        QStringLiteral("         where l.Ativa = 1"),
+        QStringLiteral("           and l.tipo_processo = 'M'"),
+        QStringLiteral("           and KORVA.PERMISSAO_EMPRESA(e.codigo_empresa) = 1)"),
+        QStringLiteral(" order by campo_ordem, descricao"),
+    };
+}
+
+QStringList opcaoImpressao()
+{
+    return {QStringLiteral("select data_emissao_relatorio"),
+            QStringLiteral("  from korva_pec.parametros"),
+            QStringLiteral("  where codigo_empresa = :codigo_empresa")};
+}
+
+QStringList relatorio()
+{
+    QStringList lines {
+        QStringLiteral(
+            "SELECT /*PRG# 8425*/ DISTINCT SIF, DESCRICAO_LINHA, DATA_ABATE, DATA_BASE,"),
+        QStringLiteral(
+            "       ID_LINHA_PRODUCAO, DATA_FECHAMENTO_CAMARA, DATA_ABERTURA_CAMARA, DATA,"),
+        QStringLiteral("       ID_CAMARA, NUMERO_CAMARA, CAMARA, DESC_MATURACAO, USUARIO,"),
+        QStringLiteral("       ID_HISTORICO_ABERTURA_CAMARA, DESCRICAOFILTROCAMARA"),
+        QStringLiteral("  FROM ("),
+    };
+    lines << unionAll(relatorioHalf(Half::SideA), relatorioHalf(Half::SideB));
+    lines << QStringLiteral(" )") << QStringLiteral(" ORDER BY NUMERO_CAMARA, DATA");
+    return lines;
+}
+
+QStringList classificado()
+{
+    QStringList lines {
+        QStringLiteral("SELECT X.*, COUNT(1) OVER () AS TOTAL_CAMARA"),
+        QStringLiteral(
+            "  FROM (SELECT BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, CLASSIFICACAO,"),
+        QStringLiteral("               ID_DESTINO_ABATE, STATUS, QTDE_ANOMALIAS,"),
+        QStringLiteral("               MAX(ETIQUETA_TRASEIRO) AS ETIQUETA_TRASEIRO,"),
+        QStringLiteral("               MAX(ETIQUETA_PA) AS ETIQUETA_PA,"),
+        QStringLiteral("               MAX(ETIQUETA_DIANTEIRO) AS ETIQUETA_DIANTEIRO,"),
+        QStringLiteral("               SUM(QTDE_TRASEIRO) AS QTDE_TRASEIRO,"),
+        QStringLiteral("               SUM(QTDE_PA) AS QTDE_PA,"),
+        QStringLiteral("               SUM(QTDE_DIANTEIRO) AS QTDE_DIANTEIRO"),
+        QStringLiteral("          FROM ("),
+    };
+    lines << unionAll(classificadoHalf(Half::SideA), classificadoHalf(Half::SideB));
+    lines << QStringLiteral("               )")
+          << QStringLiteral("         GROUP BY BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, "
+                            "CLASSIFICACAO,")
+          << QStringLiteral("                  ID_DESTINO_ABATE, STATUS, QTDE_ANOMALIAS) X")
+          << QStringLiteral(" ORDER BY SEQ_LOTE, SEQUENCIA_ABATE, BANDA");
+    return lines;
+}
+
+QStringList lotes()
+{
+    QStringList lines {QStringLiteral("SELECT DISTINCT LOTE"), QStringLiteral("  FROM (")};
+    lines << QStringLiteral("/* RASTREADOS */");
+    lines << unionAll(lotesHalf(Half::SideA), lotesHalf(Half::SideB));
+    lines << QStringLiteral(" )") << QStringLiteral(" ORDER BY LOTE");
+    return lines;
+}
+
+QStringList resumo()
+{
+    QStringList lines {
+        QStringLiteral("SELECT CODIGO_CAMARA || ' - ' || DESCRICAO_CAMARA AS CAMARA,"),
+        QStringLiteral("       BANDA,"),
+        QStringLiteral("       CLASSIFICACAO AS CLASSIFICACAO_RASTREABILIDADE,"),
+        QStringLiteral("       STATUS,"),
+        QStringLiteral("       SUM(QUANTIDADE) AS TOTAL_CAMARA,"),
+        QStringLiteral("       SUM(CASE WHEN QTDE_ANOMALIAS > 0 THEN QUANTIDADE ELSE 0 END) AS "
+                       "DESCLASSIFICADOS"),
+        QStringLiteral("  FROM ("),
+    };
+    lines << unionAll(resumoHalf(Half::SideA), resumoHalf(Half::SideB));
+    lines << QStringLiteral(" )")
+          << QStringLiteral(
+                 " GROUP BY CODIGO_CAMARA, DESCRICAO_CAMARA, BANDA, CLASSIFICACAO, STATUS, "
+                 "PRIORIDADE")
+          << QStringLiteral(" ORDER BY CODIGO_CAMARA, PRIORIDADE");
+    return lines;
+}
+
+QStringList legenda()
+{
+    return {QStringLiteral("SELECT A.SIGLA, A.DESCRICAO"),
+            QStringLiteral("  FROM KORVA_PEC.DESTINO_ABATE A"),
+            QStringLiteral(" WHERE A.SIGLA IN (SELECT CL.CARACTER FROM KORVA.CLAUSULA_IN CL WHERE "
+                           "CL.CHAVE = 5)"),
+            QStringLiteral(" ORDER BY A.PRIORIDADE")};
+}
+
+} // namespace r120::quarters::sql

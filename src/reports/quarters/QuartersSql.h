@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+namespace r120::quarters {
+
+// The statements of the R120 report, in the Oracle SQL the suite's server
+// runs as is (the development database adapts them). Each is a list of
+// lines, sent joined by line breaks.
+namespace sql {
+
+QStringList linhaProducao(); // production lines the user may choose
+QStringList opcaoImpressao(); // company print option, :codigo_empresa
+QStringList relatorio(); // chambers of a line and slaughter date
+QStringList classificado(); // carcass sides still in one chamber on the base date
+QStringList lotes(); // traced lots of one chamber
+QStringList resumo(); // summary by chamber, side, code and status
+QStringList legenda(); // legend of the codes in filter key 5
+
+} // namespace sql
+} // namespace r120::quarters

@@ -1,0 +1,431 @@
+#include "reports/quarters/QuartersDataSets.h"
+#include "support/PlantFixture.h"
+
+#include <QtTest>
+
+using namespace r120;
+using namespace r120::quarters;
+using db::Value;
+using F = PlantFixture;
+
+namespace {
+
+RunFilters run(qint16 procedencia = 0, qint16 tipoPeca = 0)
+{
+    RunFilters f;
+    f.idLinhaProducao = F::Line;
+    f.dataAbate = F::Day;
+    f.dataBase = F::Day + 2;
+    f.filtrarProcedencia = procedencia;
+    f.filtrarTipoPeca = tipoPeca;
+    return f;
+}
+
+// Carcass rows of one chamber as "BANDA:SEQ:CODE:traseiro/pa/dianteiro".
+QStringList carcassRows(QuartersDataSets &ds, int idCamara, const RunFilters &f)
+{
+    ds.openRelatorio(f);
+    for (ds.cds_Relatorio.first(); !ds.cds_Relatorio.eof(); ds.cds_Relatorio.next()) {
+        if (ds.cds_Relatorio.fieldByName("ID_CAMARA").asInteger() == idCamara)
+            break;
+    }
+    if (ds.cds_Relatorio.eof())
+        return {"no chamber row"};
+    ds.openChamber(f);
+    QStringList rows;
+    db::DataSet &c = ds.cds_classificado;
+    for (c.first(); !c.eof(); c.next()) {
+        rows << QString("%1:%2:%3:%4/%5/%6")
+                    .arg(c.fieldByName("BANDA").asString())
+                    .arg(c.fieldByName("SEQUENCIA_ABATE").asInteger())
+                    .arg(c.fieldByName("CLASSIFICACAO").asString())
+                    .arg(c.fieldByName("QTDE_TRASEIRO").asInteger())
+                    .arg(c.fieldByName("QTDE_PA").asInteger())
+                    .arg(c.fieldByName("QTDE_DIANTEIRO").asInteger());
+    }
+    return rows;
+}
+
+QStringList column(db::DataSet &ds, const char *name)
+{
+    QStringList out;
+    for (ds.first(); !ds.eof(); ds.next())
+        out << ds.fieldByName(name).asString();
+    return out;
+}
+
+} // namespace
+
+class tst_QuartersDataSets : public QObject
+{
+    Q_OBJECT
+private slots:
+    void baseDateRule_data();
+    void baseDateRule();
+    void sidesWithoutBandSplit();
+    void sidesWithBandSplit();
+    void reversedQuartersAndRenderingTypingsDropped();
+    void effectiveDestination_data();
+    void effectiveDestination();
+    void destinationAndPieceFilters();
+    void chamberListAndItsHeaderText();
+    void openingRecordsAndChambersThatEmptied();
+    void summaryTotals();
+    void tracedLots();
+    void legendByPriorityOnce();
+    void productionLines();
+    void printOption();
+    void badInputNeverShowsOtherRows();
+};
+
+void tst_QuartersDataSets::baseDateRule_data()
+{
+    QTest::addColumn<QVariant>("exit");
+    QTest::addColumn<bool>("counted");
+    const double base = F::Day + 2;
+    QTest::newRow("no exit") << QVariant() << true;
+    QTest::newRow("left before the base date") << QVariant(base - 0.5) << false;
+    QTest::newRow("left at 23:59:59 of the base date") << QVariant(base + 86399.0 / 86400) << false;
+    QTest::newRow("left at midnight after the base date") << QVariant(base + 1) << true;
+}
+
+void tst_QuartersDataSets::baseDateRule()
+{
+    QFETCH(QVariant, exit);
+    QFETCH(bool, counted);
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    plant.carcass({1, 7, 1, 1, {}, 1});
+    F::Quarter q {1, 1, 1, 1};
+    if (exit.isValid())
+        q.saida = exit.toDouble();
+    plant.quarter(q);
+    QuartersDataSets ds(plant.connection());
+    QCOMPARE(carcassRows(ds, 1, run()), counted ? QStringList {"A:7:MI:1/0/0"} : QStringList {});
+    if (counted)
+        QCOMPARE(ds.cds_classificado.fieldByName("TOTAL_CAMARA").asInteger(), 1);
+}
+
+void tst_QuartersDataSets::sidesWithoutBandSplit()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    plant.typing(2);
+    plant.carcass({1, 1, 1, 1, {}, 1, 2});
+    plant.sixQuarters(1, 1);
+    plant.anomaly(1, 1, "AB"); // counted: the side argument is "AB"
+    plant.anomaly(2, 1, "A"); // not counted
+    QuartersDataSets ds(plant.connection());
+    // one carcass, quarters of sides 1 and 2: an "A" and a "B" row, both
+    // from the side A half
+    QCOMPARE(carcassRows(ds, 1, run()), QStringList({"A:1:MI:1/1/1", "B:1:MI:1/1/1"}));
+    db::DataSet &c = ds.cds_classificado;
+    for (c.first(); !c.eof(); c.next()) {
+        QCOMPARE(c.fieldByName("QTDE_ANOMALIAS").asInteger(), 1);
+        QCOMPARE(c.fieldByName("TOTAL_CAMARA").asInteger(), 2);
+    }
+}
+
+void tst_QuartersDataSets::sidesWithBandSplit()
+{
+    F plant;
+    plant.bandSplit(1, 1);
+    plant.chamber(1, 101);
+    for (int t = 1; t <= 6; ++t)
+        plant.typing(t);
+    // a quarter with no side, carcass typed on side B: counted under A and B
+    plant.carcass({1, 1, 1, 1, {}, 1, 2});
+    plant.quarter({1, 1, 1, std::nullopt});
+    // no quarters, no side B typing: A only
+    plant.carcass({2, 2, 1, 1, {}, 3});
+    // no quarters, side B typed: A and B
+    plant.carcass({3, 3, 1, 1, {}, 4, 5});
+    // quarters of sides 1 and 2 go to their own side
+    plant.carcass({4, 4, 1, 1, {}, 6, 6});
+    plant.quarter({41, 4, 1, 1});
+    plant.quarter({42, 4, 3, 2});
+    plant.anomaly(1, 4, "B");
+    QuartersDataSets ds(plant.connection());
+    QCOMPARE(carcassRows(ds, 1, run()),
+             QStringList({"A:1:MI:1/0/0", "B:1:MI:1/0/0", "A:2:MI:0/0/0", "A:3:MI:0/0/0",
+                          "B:3:MI:0/0/0", "A:4:MI:1/0/0", "B:4:MI:0/0/1"}));
+    db::DataSet &c = ds.cds_classificado;
+    c.last();
+    QCOMPARE(c.fieldByName("QTDE_ANOMALIAS").asInteger(), 1); // side B's own anomaly
+    c.prior();
+    QCOMPARE(c.fieldByName("QTDE_ANOMALIAS").asInteger(), 0);
+}
+
+void tst_QuartersDataSets::reversedQuartersAndRenderingTypingsDropped()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    plant.typing(2, 1); // rendering plant
+    plant.carcass({1, 1, 1, 1, {}, 1});
+    plant.quarter({11, 1, 1, 1, std::nullopt, std::nullopt, 1, true});
+    plant.quarter({12, 1, 3, 1});
+    plant.carcass({2, 2, 1, 1, {}, 1});
+    plant.quarter({21, 2, 1, 1, std::nullopt, std::nullopt, 1, true});
+    plant.carcass({3, 3, 1, 1, {}, 2});
+    plant.quarter({31, 3, 1, 1});
+    QuartersDataSets ds(plant.connection());
+    QCOMPARE(carcassRows(ds, 1, run()), QStringList({"A:1:MI:0/0/1"}));
+}
+
+void tst_QuartersDataSets::effectiveDestination_data()
+{
+    QTest::addColumn<int>("entryLot");
+    QTest::addColumn<int>("finalOrigin");
+    QTest::addColumn<QString>("code");
+    // the lot's own destination is MI
+    QTest::newRow("entry lot's origin first") << F::UE << F::CHINA << "UE";
+    QTest::newRow("else the carcass's final origin") << 0 << F::CHINA << "CHINA";
+    QTest::newRow("else the lot's destination") << 0 << 0 << "MI";
+}
+
+void tst_QuartersDataSets::effectiveDestination()
+{
+    QFETCH(int, entryLot);
+    QFETCH(int, finalOrigin);
+    QFETCH(QString, code);
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    F::Carcass c {1, 1, 1, 1, {}, 1};
+    if (finalOrigin)
+        c.procedenciaFinal = finalOrigin;
+    plant.carcass(c);
+    F::Quarter q {1, 1, 1, 1};
+    if (entryLot)
+        q.procedencia = entryLot;
+    plant.quarter(q);
+    QuartersDataSets ds(plant.connection());
+    QCOMPARE(carcassRows(ds, 1, run()), QStringList {"A:1:" + code + ":1/0/0"});
+}
+
+void tst_QuartersDataSets::destinationAndPieceFilters()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    plant.carcass({1, 1, 1, 1, {}, 1});
+    plant.sixQuarters(1, 10);
+    plant.carcass({2, 2, 1, 1, {}, 1, {}, "EX", F::UE});
+    plant.sixQuarters(2, 20);
+    plant.filterKey(3, Value::fromString("UE"));
+    plant.filterKey(6, Value::fromUInt8(1));
+    plant.filterKey(6, Value::fromUInt8(3));
+    QuartersDataSets ds(plant.connection());
+
+    // keys written but flags off: nothing filtered
+    QCOMPARE(carcassRows(ds, 1, run(0, 0)),
+             QStringList({"A:1:MI:1/1/1", "B:1:MI:1/1/1", "A:2:UE:1/1/1", "B:2:UE:1/1/1"}));
+    QCOMPARE(carcassRows(ds, 1, run(1, 0)), QStringList({"A:2:UE:1/1/1", "B:2:UE:1/1/1"}));
+    QCOMPARE(carcassRows(ds, 1, run(0, 1)),
+             QStringList({"A:1:MI:1/0/1", "B:1:MI:1/0/1", "A:2:UE:1/0/1", "B:2:UE:1/0/1"}));
+    QCOMPARE(carcassRows(ds, 1, run(1, 1)), QStringList({"A:2:UE:1/0/1", "B:2:UE:1/0/1"}));
+
+    ds.openResumo(run(1, 1));
+    QCOMPARE(column(ds.cds_Resumo, "CLASSIFICACAO_RASTREABILIDADE"), QStringList({"UE", "UE"}));
+    // per side: the hindquarter and the forequarter
+    QCOMPARE(column(ds.cds_Resumo, "TOTAL_CAMARA"), QStringList({"2", "2"}));
+}
+
+void tst_QuartersDataSets::chamberListAndItsHeaderText()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.chamber(2, 102);
+    plant.chamber(3, 103, "C", 0); // inactive
+    plant.chamber(4, 104, "E"); // not a carcass chamber
+    plant.typing(1);
+    for (int i = 1; i <= 4; ++i) {
+        plant.carcass({i, i, 1, i, {}, 1});
+        plant.quarter({i, i, 1, 1});
+    }
+    QuartersDataSets ds(plant.connection());
+    ds.openRelatorio(run());
+    QCOMPARE(column(ds.cds_Relatorio, "CAMARA"),
+             QStringList({"101 - Câmara 101", "102 - Câmara 102"}));
+    QCOMPARE(ds.cds_Relatorio.fieldByName("DESCRICAOFILTROCAMARA").asString(), QString("<Todas>"));
+    QCOMPARE(ds.cds_Relatorio.fieldByName("DESCRICAO_LINHA").asString(),
+             QString("10 - Abate Bovinos"));
+    QCOMPARE(ds.cds_Relatorio.fieldByName("SIF").asString(),
+             QString("Serviço de Inspeção Federal - 1234 - Cuiabá-MT"));
+    QCOMPARE(ds.cds_Relatorio.fieldByName("USUARIO").asString(), QString("FIXTURE"));
+    QCOMPARE(ds.cds_Relatorio.fieldByName("DATA_BASE").value(), Value::fromDateTime(F::Day + 2));
+    QCOMPARE(ds.cds_Relatorio.fieldByName("DATA_ABATE").value(), Value::fromDateTime(F::Day));
+
+    plant.filterKey(1, Value::fromInt32(102));
+    ds.openRelatorio(run());
+    QCOMPARE(column(ds.cds_Relatorio, "NUMERO_CAMARA"), QStringList({"102"}));
+    QCOMPARE(ds.cds_Relatorio.fieldByName("DESCRICAOFILTROCAMARA").asString(), QString("102"));
+
+    // the summary covers every active carcass chamber whatever was chosen
+    ds.openResumo(run());
+    QCOMPARE(column(ds.cds_Resumo, "CAMARA"),
+             QStringList({"101 - Câmara 101", "102 - Câmara 102"}));
+
+    // the chosen codes are joined and cut to 160 characters
+    for (int code = 200; code < 250; ++code)
+        plant.filterKey(1, Value::fromInt32(code));
+    ds.openRelatorio(run());
+    const QString text = ds.cds_Relatorio.fieldByName("DESCRICAOFILTROCAMARA").asString();
+    QCOMPARE(text.size(), 160);
+    QVERIFY(text.contains("102"));
+    QVERIFY(text.contains("200,201"));
+}
+
+void tst_QuartersDataSets::openingRecordsAndChambersThatEmptied()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.chamber(2, 102);
+    plant.typing(1);
+    plant.opening(1, 1, F::Day + 0.25, F::Day + 0.75, 1);
+    plant.opening(2, 1, F::Day + 0.8, F::Day + 0.9, 0);
+    plant.carcass({1, 1, 1, 1, {}, 1, {}, "EX"});
+    plant.quarter({1, 1, 1, 1});
+    // every quarter of chamber 2 left before the base date
+    plant.carcass({2, 2, 1, 2, {}, 1, {}, "EX"});
+    plant.quarter({2, 2, 1, 1, F::Day + 1});
+    QuartersDataSets ds(plant.connection());
+    ds.openRelatorio(run());
+    // two opening records: two rows for chamber 1, by closing time
+    QCOMPARE(column(ds.cds_Relatorio, "ID_HISTORICO_ABERTURA_CAMARA"), QStringList({"1", "2", ""}));
+    QCOMPARE(column(ds.cds_Relatorio, "DESC_MATURACAO"),
+             QStringList({"MATURAÇÃO", "SEM MATURAÇÃO", "SEM MATURAÇÃO"}));
+    ds.cds_Relatorio.first();
+    QCOMPARE(ds.cds_Relatorio.fieldByName("DATA_FECHAMENTO_CAMARA").value(),
+             Value::fromDateTime(F::Day + 0.75));
+    QCOMPARE(ds.cds_Relatorio.fieldByName("DATA_ABERTURA_CAMARA").dataType(),
+             db::DataType::DateTime);
+    // no opening record: no dates, and the chamber orders by the clock
+    ds.cds_Relatorio.last();
+    QVERIFY(ds.cds_Relatorio.fieldByName("DATA_FECHAMENTO_CAMARA").isNull());
+    QVERIFY(!ds.cds_Relatorio.fieldByName("DATA").isNull());
+
+    // chamber 2 keeps its row; its carcass list is empty, its traced lot stays
+    ds.openChamber(run());
+    QCOMPARE(ds.cds_classificado.recordCount(), 0);
+    QCOMPARE(column(ds.cds_lotes, "LOTE"), QStringList({"1"}));
+}
+
+void tst_QuartersDataSets::summaryTotals()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    plant.carcass({1, 1, 1, 1, {}, 1});
+    plant.sixQuarters(1, 10);
+    plant.carcass({2, 2, 1, 1, {}, 1});
+    plant.sixQuarters(2, 20);
+    plant.anomaly(1, 2, "AB");
+    QuartersDataSets ds(plant.connection());
+    ds.openResumo(run());
+    int total = 0, disqualified = 0;
+    for (ds.cds_Resumo.first(); !ds.cds_Resumo.eof(); ds.cds_Resumo.next()) {
+        total += ds.cds_Resumo.fieldByName("TOTAL_CAMARA").asInteger();
+        disqualified += ds.cds_Resumo.fieldByName("DESCLASSIFICADOS").asInteger();
+    }
+    QCOMPARE(total, 12);
+    QCOMPARE(disqualified, 6); // the pieces of the carcass with an anomaly
+}
+
+void tst_QuartersDataSets::tracedLots()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    for (int lot = 2; lot <= 10; ++lot) {
+        plant.lot(lot, lot, F::MI);
+        plant.carcass({lot, lot, lot, 1, {}, 1, {}, "EX"});
+        plant.quarter({lot, lot, 1, 1});
+    }
+    plant.carcass({11, 11, 1, 1, {}, 1, {}, "MI"}); // lot 1: no 'EX' carcass
+    plant.quarter({11, 11, 1, 1});
+    QuartersDataSets ds(plant.connection());
+    ds.openRelatorio(run());
+    ds.openChamber(run());
+    QCOMPARE(column(ds.cds_lotes, "LOTE"),
+             QStringList({"2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+}
+
+void tst_QuartersDataSets::legendByPriorityOnce()
+{
+    F plant;
+    for (const char *code : {"MI", "UE", "MI", "CHINA"})
+        plant.filterKey(5, Value::fromString(code));
+    QuartersDataSets ds(plant.connection());
+    ds.openLegenda();
+    QCOMPARE(column(ds.cds_Legenda, "SIGLA"), QStringList({"UE", "CHINA", "MI"}));
+    QCOMPARE(column(ds.cds_Legenda, "DESCRICAO").at(0), QString("União Europeia"));
+}
+
+void tst_QuartersDataSets::productionLines()
+{
+    F plant;
+    plant.exec(
+        "INSERT INTO KORVA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, "
+        "ATIVA, TIPO_PROCESSO) VALUES (30, 1, 'Inativa', 0, 'M')");
+    plant.exec(
+        "INSERT INTO KORVA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, "
+        "ATIVA, TIPO_PROCESSO) VALUES (40, 1, 'Desossa', 1, 'D')");
+    QuartersDataSets ds(plant.connection());
+    ds.openLinhaProducao();
+    // the user may work only for company 1
+    QCOMPARE(column(ds.cds_LinhaProducao, "ID_LINHA_PRODUCAO"), QStringList({"10"}));
+    QCOMPARE(ds.cds_LinhaProducao.field(0).fieldName(), QString("ID_LINHA_PRODUCAO"));
+
+    r120::devdb::Accounts::setUser(plant.folder(), "FIXTURE", "fixture-pw", {1, 2});
+    plant.connection().close();
+    plant.setCompany(2);
+    ds.openLinhaProducao();
+    // the session company's lines first
+    QCOMPARE(column(ds.cds_LinhaProducao, "ID_LINHA_PRODUCAO"), QStringList({"20", "10"}));
+    QCOMPARE(column(ds.cds_LinhaProducao, "CAMPO_ORDEM"), QStringList({"1", "2"}));
+}
+
+void tst_QuartersDataSets::printOption()
+{
+    F plant;
+    QuartersDataSets ds(plant.connection());
+    QVERIFY(!ds.readPrintOption(1)); // no parameters row
+    plant.exec("INSERT INTO KORVA_PEC.PARAMETROS (CODIGO_EMPRESA, DATA_EMISSAO_RELATORIO) "
+               "VALUES (1, 1)");
+    plant.exec("INSERT INTO KORVA_PEC.PARAMETROS (CODIGO_EMPRESA, DATA_EMISSAO_RELATORIO) "
+               "VALUES (2, NULL)");
+    QVERIFY(ds.readPrintOption(1));
+    QVERIFY(!ds.readPrintOption(2));
+}
+
+void tst_QuartersDataSets::badInputNeverShowsOtherRows()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    plant.carcass({1, 1, 1, 1, {}, 1});
+    plant.quarter({1, 1, 1, 1});
+    QuartersDataSets ds(plant.connection());
+    RunFilters f = run();
+    f.dataAbate.reset(); // an empty date box
+    ds.openRelatorio(f);
+    QCOMPARE(ds.cds_Relatorio.recordCount(), 0);
+    f = run();
+    f.idLinhaProducao = 20; // another company's line
+    ds.openRelatorio(f);
+    QCOMPARE(ds.cds_Relatorio.recordCount(), 0);
+    ds.openResumo(f);
+    QCOMPARE(ds.cds_Resumo.recordCount(), 0);
+    f = run();
+    f.dataBase.reset(); // no base date: only quarters that never left count
+    ds.openRelatorio(run());
+    ds.openChamber(f);
+    QCOMPARE(ds.cds_classificado.recordCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_QuartersDataSets)
+#include "tst_quartersdatasets.moc"
