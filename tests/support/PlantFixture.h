@@ -39,6 +39,9 @@ public:
         m_connection->setDatabase(setting());
         m_connection->setUserName("FIXTURE");
         m_connection->setPassword("fixture-pw");
+        // A throw-away database: no need to wait for the disk on every row.
+        for (const QString &schema : r120::devdb::Schema::names())
+            exec(QString("PRAGMA \"%1\".synchronous = OFF").arg(schema));
         setCompany(1);
 
         exec("INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE, UF, SIF) "

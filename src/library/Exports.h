@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+// The functions the host calls by name. On 32-bit x86 they keep the host's
+// conventions exactly: DBSyncXE and Ex_F_RDisponibilidadeQuartos take their
+// arguments in EAX, EDX, ECX (register convention), SetEmpresa is stdcall
+// with one 8-byte double on the stack, which it removes. Elsewhere they use
+// the platform's own convention. Errors leave them as C++ exceptions
+// derived from std::exception, whose what() is the message in UTF-8.
+
+#if defined(__i386__)
+#define R120_REGISTER __attribute__((regparm(3)))
+#define R120_STDCALL __attribute__((stdcall))
+#else
+#define R120_REGISTER
+#define R120_STDCALL
+#endif
+
+#if defined(_WIN32)
+#define R120_EXPORT __declspec(dllexport)
+#else
+#define R120_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+
+// `unused1` and `unused2` are passed by the host and never read;
+// `settings` is the zero-terminated NAME=VALUE text in the ANSI code page.
+R120_EXPORT R120_REGISTER void DBSyncXE(std::int32_t unused1, std::int32_t unused2,
+                                        const char *settings);
+R120_EXPORT R120_STDCALL void SetEmpresa(double codigoEmpresa);
+R120_EXPORT void LibExit();
+// Only the low byte of `modal` counts (nonzero: modal).
+R120_EXPORT R120_REGISTER void Ex_F_RDisponibilidadeQuartos(std::int32_t unused,
+                                                            std::int32_t modal);
+
+} // extern "C"

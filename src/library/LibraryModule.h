@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace r120::library {
+
+// The library's life as a loaded module and the work of its exports. The
+// shared library calls load() when the system loads it and unload() when
+// it is unloaded; the exports call the rest. All run on the host's thread.
+class LibraryModule
+{
+public:
+    // Load steps, in order: the module's own initialisation (library
+    // application object, development database server, mapping registry); the
+    // toolkit start-up; Global_Library; the record search dialog and the
+    // multi-select filter dialog as soon as an application exists; the
+    // short date format "dd/mm/yyyy". No database access. Never raises: a
+    // failure is kept and reported by every export.
+    static void load() noexcept;
+    // Unload steps, in reverse: the registry is released, then the library
+    // application object is destroyed with everything it still owns.
+    static void unload() noexcept;
+
+    static bool isLoaded();
+    static QString loadError();
+
+    // DBSyncXE: applies the settings text (ANSI, zero-terminated, null is
+    // empty) to DBXConnection and opens it, which runs the session set-up.
+    static void dbSyncXE(const char *settings);
+    // SetEmpresa: a company code that is not finite is refused.
+    static void setEmpresa(double codigoEmpresa);
+    // LibExit: destroys the two dialogs and Global_Library, in this order,
+    // then runs the toolkit shut-down. Safe to call again.
+    static void libExit() noexcept;
+    // Ex_F_RDisponibilidadeQuartos: only the low byte of `modal` counts.
+    static void exRDisponibilidadeQuartos(int modal);
+};
+
+} // namespace r120::library

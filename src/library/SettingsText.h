@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace r120::library {
+
+// The connection settings text that the host hands to DBSyncXE: lines of
+// NAME=VALUE ending in CR LF, LF or CR. The name is everything before the
+// first "=", the value everything after it; nothing is trimmed. Names are
+// compared without regard to case and the first line with a name wins; a
+// line without "=" has no name.
+class SettingsText
+{
+public:
+    explicit SettingsText(const QString &text);
+
+    // From the host's zero-terminated text in the ANSI code page; a null
+    // pointer is an empty text. Nothing of the host's buffer is kept.
+    static SettingsText fromAnsi(const char *text);
+
+    const QStringList &lines() const { return m_lines; }
+    // Empty when no line carries the name.
+    QString value(const QString &name) const;
+
+    static QStringList splitLines(const QString &text);
+
+private:
+    QStringList m_lines;
+};
+
+} // namespace r120::library

@@ -1,0 +1,144 @@
+#include "session/DatabaseUtils.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Error.h"
+#include "session/U_Global_Library.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace r120::session {
+
+namespace {
+
+db::Connection &mainConnection()
+{
+    if (!Global_Library) {
+        throw ui::Error(QStringLiteral("A sessão da biblioteca não existe (Global_Library foi "
+                                       "liberado por LibExit)."));
+    }
+    return Global_Library->DBXConnection;
+}
+
+// The second line of the insert for a value's type tag; empty for a type
+// that has no column.
+QString valueColumnLine(db::VarType type)
+{
+    switch (type) {
+    case db::VarType::Int16:
+    case db::VarType::Int32:
+    case db::VarType::Float:
+    case db::VarType::Double:
+    case db::VarType::Currency:
+    case db::VarType::UInt8:
+        return QStringLiteral("NUMERO ) ");
+    case db::VarType::DateTime:
+        return QStringLiteral("DATA )");
+    case db::VarType::AnsiString:
+    case db::VarType::UnicodeString:
+        return QStringLiteral("CARACTER ) ");
+    default:
+        return QString();
+    }
+}
+
+std::optional<QImage> bitmapFrom(const QByteArray &bytes)
+{
+    // A bitmap file starts with "BM"; the reader must not guess another
+    // format from the content.
+    if (!bytes.startsWith("BM"))
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace
+
+double GetDataServidor()
+{
+    return GetDataServidor(mainConnection());
+}
+
+double GetDataServidor(db::Connection &connection)
+{
+    db::Query query(connection);
+    query.setSql(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+    db::DataSet data(&query);
+    data.open();
+    const double value = data.fieldByName(QStringLiteral("Data")).asDateTime();
+    data.close();
+    return value;
+}
+
+std::optional<QImage> GetLogotipoEmpresa() noexcept
+{
+    try {
+        return GetLogotipoEmpresa(mainConnection());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QImage> GetLogotipoEmpresa(db::Connection &connection) noexcept
+{
+    try {
+        db::Query query(connection);
+        query.setSql(
+            QStringList {QStringLiteral("SELECT LOGOTIPO FROM KORVA_FIS.EMPRESA"),
+                         QStringLiteral(" WHERE CODIGO_EMPRESA = KORVA.PKG_KORVA.GET_EMPRESA")});
+        db::DataSet data(&query);
+        data.open();
+        if (data.isEmpty())
+            return std::nullopt;
+        const db::Field &logo = data.fieldByName(QStringLiteral("LOGOTIPO"));
+        if (logo.isNull())
+            return std::nullopt;
+        return bitmapFrom(logo.value().toBytes());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void DeleteClausulaIn(int Chave)
+{
+    DeleteClausulaIn(mainConnection(), Chave);
+}
+
+void DeleteClausulaIn(db::Connection &connection, int Chave)
+{
+    db::Query query(connection);
+    query.setSql(QStringLiteral("DELETE KORVA.CLAUSULA_IN WHERE CHAVE = :Chave"));
+    query.paramByName(QStringLiteral("Chave")).setAsInteger(Chave);
+    query.execute();
+}
+
+void InsertClausulaIn(int Chave, const db::Value &Dados)
+{
+    // The type is checked before the connection is even looked at.
+    if (valueColumnLine(Dados.type()).isEmpty())
+        throw ui::Error(QStringLiteral("Tipo de dado inválido!"));
+    InsertClausulaIn(mainConnection(), Chave, Dados);
+}
+
+void InsertClausulaIn(db::Connection &connection, int Chave, const db::Value &Dados)
+{
+    const QString column = valueColumnLine(Dados.type());
+    if (column.isEmpty())
+        throw ui::Error(QStringLiteral("Tipo de dado inválido!"));
+    db::Query query(connection);
+    query.setSql(QStringList {QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , "), column,
+                              QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
+    query.paramByName(QStringLiteral("CHAVE")).setAsInteger(Chave);
+    query.paramByName(QStringLiteral("DADOS")).setValue(Dados);
+    query.execute();
+}
+
+} // namespace r120::session

@@ -1,0 +1,172 @@
+#include "integration/MapeamentoJSON.h"
+#include "integration/UDeDadosParaJSON.h"
+#include "library/LibraryModule.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/sqlite/EmbeddedServer.h"
+#include "platform/ui/Error.h"
+#include "platform/ui/FormatSettings.h"
+#include "platform/ui/LibraryApplication.h"
+#include "search/C_PesquisaGlobal7.h"
+#include "search/C_PesquisaGlobal7Report.h"
+#include "session/U_Global_Library.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+using r120::library::LibraryModule;
+using r120::search::F_PesquisaGlobal7;
+using r120::search::F_PesquisaGlobal7Report;
+using r120::session::Global_Library;
+
+// The load and unload steps and the exports' work, in this process (the
+// end-to-end tests load the shared library as a host does).
+class tst_LibraryModule : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString errorOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    }
+
+private slots:
+    void cleanup()
+    {
+        LibraryModule::unload();
+        r120::ui::FormatSettings::resetToSystem();
+    }
+
+    void loadWithoutApplication()
+    {
+        QVERIFY(!QCoreApplication::instance());
+        r120::ui::FormatSettings::setShortDateFormat(QStringLiteral("yyyy-mm-dd"));
+        LibraryModule::load();
+        QVERIFY(LibraryModule::isLoaded());
+        QCOMPARE(LibraryModule::loadError(), QString());
+
+        // Registry, server, data module and date format are there; the
+        // dialogs wait for an application, and nothing touched a database.
+        QVERIFY(r120::integration::MapeamentoLoteAbate);
+        QCOMPARE(r120::integration::TDeDadosParaJSON::liveCount(), 87);
+        QVERIFY(r120::db::sqlite::installedEmbeddedServer());
+        QVERIFY(Global_Library);
+        QCOMPARE(Global_Library->objectName(), QStringLiteral("Global_Library"));
+        QCOMPARE(Global_Library->parent(), r120::ui::LibraryApplication::instance()->objectOwner());
+        QVERIFY(!Global_Library->DBXConnection.isOpen());
+        QVERIFY(!F_PesquisaGlobal7);
+        QVERIFY(!F_PesquisaGlobal7Report);
+        QCOMPARE(r120::ui::FormatSettings::shortDateFormat(), QStringLiteral("dd/mm/yyyy"));
+        QVERIFY(!QCoreApplication::instance());
+
+        // The first DBSyncXE makes the application, then the dialogs, in
+        // order, before it connects (and fails: no settings).
+        const QString error = errorOf([] { LibraryModule::dbSyncXE(nullptr); });
+        QVERIFY2(error.startsWith(QLatin1String("ORA-12154")), qPrintable(error));
+        QVERIFY(qobject_cast<QApplication *>(QCoreApplication::instance()));
+        QVERIFY(F_PesquisaGlobal7);
+        QVERIFY(F_PesquisaGlobal7Report);
+        QCOMPARE(F_PesquisaGlobal7->objectName(), QStringLiteral("F_PesquisaGlobal7"));
+        QCOMPARE(F_PesquisaGlobal7Report->objectName(), QStringLiteral("F_PesquisaGlobal7Report"));
+        QVERIFY(!F_PesquisaGlobal7->isVisible());
+        QVERIFY(!F_PesquisaGlobal7Report->isVisible());
+        QWidget *owner = r120::ui::LibraryApplication::instance()->windowOwner();
+        QCOMPARE(F_PesquisaGlobal7->parentWidget(), owner);
+        const QObjectList children = owner->children();
+        QVERIFY(children.indexOf(F_PesquisaGlobal7) < children.indexOf(F_PesquisaGlobal7Report));
+
+        // LibExit releases the three, in order, and may run again.
+        QPointer<QObject> search = F_PesquisaGlobal7;
+        QPointer<QObject> filter = F_PesquisaGlobal7Report;
+        QPointer<QObject> module = Global_Library;
+        QList<QString> destroyed;
+        for (QObject *o : {search.data(), filter.data(), module.data()}) {
+            connect(o, &QObject::destroyed, this,
+                    [&destroyed, name = o->objectName()] { destroyed << name; });
+        }
+        LibraryModule::libExit();
+        QCOMPARE(destroyed,
+                 (QList<QString> {QStringLiteral("F_PesquisaGlobal7"),
+                                  QStringLiteral("F_PesquisaGlobal7Report"),
+                                  QStringLiteral("Global_Library")}));
+        QVERIFY(!F_PesquisaGlobal7 && !F_PesquisaGlobal7Report && !Global_Library);
+        LibraryModule::libExit();
+
+        // Released: the exports refuse with a clear message.
+        QVERIFY(errorOf([] { LibraryModule::dbSyncXE(""); }).contains(QLatin1String("LibExit")));
+        QVERIFY(errorOf([] { LibraryModule::setEmpresa(1); }).contains(QLatin1String("LibExit")));
+
+        LibraryModule::unload();
+        QVERIFY(!r120::integration::MapeamentoLoteAbate);
+        QCOMPARE(r120::integration::TDeDadosParaJSON::liveCount(), 0);
+        QVERIFY(!r120::db::sqlite::installedEmbeddedServer());
+        QVERIFY(!QCoreApplication::instance()); // the library's own, gone
+        QVERIFY(!r120::ui::LibraryApplication::instance());
+    }
+
+    void libExitBeforeAnyApplicationCancelsTheDialogs()
+    {
+        LibraryModule::load();
+        LibraryModule::libExit();
+        QVERIFY(!Global_Library);
+        // Nothing is created later for a released library.
+        r120::ui::LibraryApplication::instance()->ensureApplication();
+        QVERIFY(!F_PesquisaGlobal7);
+        QVERIFY(!F_PesquisaGlobal7Report);
+    }
+
+    void loadWithHostApplication()
+    {
+        int argc = 1;
+        char name[] = "host";
+        char *argv[] = {name, nullptr};
+        auto host = std::make_unique<QApplication>(argc, argv);
+        LibraryModule::load();
+        // With an application at load, the dialogs are made at load.
+        QVERIFY(F_PesquisaGlobal7);
+        QVERIFY(F_PesquisaGlobal7Report);
+        QPointer<QObject> search = F_PesquisaGlobal7;
+        QPointer<QObject> module = Global_Library;
+        // Unload without LibExit still destroys everything the library owns.
+        LibraryModule::unload();
+        QVERIFY(!search);
+        QVERIFY(!module);
+        QVERIFY(!Global_Library);
+        QCOMPARE(QCoreApplication::instance(), host.get());
+    }
+
+    void companyMustBeFinite_data()
+    {
+        QTest::addColumn<double>("code");
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("+inf") << std::numeric_limits<double>::infinity();
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity();
+    }
+    void companyMustBeFinite()
+    {
+        QFETCH(double, code);
+        LibraryModule::load();
+        const QString error = errorOf([code] { LibraryModule::setEmpresa(code); });
+        QVERIFY2(error.startsWith(QStringLiteral("Código de empresa inválido")), qPrintable(error));
+        // Refused before the connection was even asked to open.
+        QVERIFY(!Global_Library->DBXConnection.isOpen());
+    }
+
+    void reportExportIsNotAvailableYet()
+    {
+        LibraryModule::load();
+        const QString error = errorOf([] { LibraryModule::exRDisponibilidadeQuartos(1); });
+        QVERIFY2(error.contains(QStringLiteral("ainda não está disponível")), qPrintable(error));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_LibraryModule)
+#include "tst_librarymodule.moc"
