@@ -9,6 +9,12 @@
 // the platform's own convention. Errors leave them as C++ exceptions
 // derived from std::exception, whose what() is the message in UTF-8.
 
+#if defined(_MSC_VER) && defined(_M_IX86) && !defined(__clang__)
+// cl.exe has no EAX/EDX/ECX convention: it would silently build exports the
+// host cannot call. Build the 32-bit library with MinGW.
+#error "The 32-bit exports need GCC or Clang (regparm and stdcall); build with MinGW"
+#endif
+
 #if defined(__i386__)
 #define R120_REGISTER __attribute__((regparm(3)))
 #define R120_STDCALL __attribute__((stdcall))

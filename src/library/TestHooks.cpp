@@ -31,3 +31,32 @@ extern "C" R120_EXPORT const char *r120_test_session_query(const char *sql)
     result = values.join(QLatin1Char('|')).toStdString();
     return result.c_str();
 }
+
+#if defined(R120_REPORT_ENTRY_SYMBOL)
+// Test hook: the modal flag that Ex_F_RDisponibilidadeQuartos hands on to
+// the library module, so that a test calling the export through the host's
+// register convention can see the low byte of EDX arrive. The link routes
+// the export's call to the module through recordReportFlag (ld --wrap, see
+// CMakeLists.txt); r120_test_take_report_flag returns the last flag, or -1
+// when no call came since the last look.
+
+namespace {
+int lastReportFlag = -1;
+} // namespace
+
+void moduleReportEntry(int modal) __asm__("__real_" R120_REPORT_ENTRY_SYMBOL);
+void recordReportFlag(int modal) __asm__("__wrap_" R120_REPORT_ENTRY_SYMBOL);
+
+void recordReportFlag(int modal)
+{
+    lastReportFlag = modal;
+    moduleReportEntry(modal);
+}
+
+extern "C" R120_EXPORT int r120_test_take_report_flag()
+{
+    const int flag = lastReportFlag;
+    lastReportFlag = -1;
+    return flag;
+}
+#endif
