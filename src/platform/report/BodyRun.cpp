@@ -202,6 +202,33 @@ double BodyRun::calcValue(const CalcText &calc) const
     return it == m_calcIndex.end() ? 0.0 : m_calcs[it->second].value;
 }
 
+bool BodyRun::groupFitsAPage(int group, int row) const
+{
+    // The region this run filled from its top on this page: what a page
+    // offers it when repeated headers stand above, as on the next page.
+    const float room = m_regionRoom;
+    if (!m_pipeline || row < 0 || room <= 0)
+        return true;
+    // The group's rows: up to a change of its field or of an outer group's.
+    const int rowCount = m_pipeline->rowCount();
+    int end = row + 1;
+    for (; end < rowCount; ++end) {
+        bool same = true;
+        for (int g = 0; g <= group && same; ++g) {
+            const int f = m_groupFields[static_cast<size_t>(g)];
+            same = f < 0 || m_pipeline->value(end, f) == m_pipeline->value(row, f);
+        }
+        if (!same)
+            break;
+    }
+    const Group &g = *m_body.groups()[static_cast<size_t>(group)];
+    double height = (g.header().isVisible() ? g.header().height() : 0)
+        + (g.footer().isVisible() ? g.footer().height() : 0);
+    if (const Band *detail = m_body.band(Band::Type::Detail); detail && detail->isVisible())
+        height += detail->height() * (end - row);
+    return height <= room;
+}
+
 bool BodyRun::preparePending()
 {
     const auto &groups = m_body.groups();
@@ -226,7 +253,9 @@ bool BodyRun::preparePending()
             gs.hasSnapshot = false;
             gs.snapshot.clear();
             gs.outlineNode = -1;
-            gs.unitPending = group.keepsTogether();
+            // A group longer than a whole page would only move to split on
+            // the next one: it starts where it is instead.
+            gs.unitPending = group.keepsTogether() && groupFitsAPage(ev.group, ev.row);
             for (CalcState &c : m_calcs) {
                 if (c.group == ev.group)
                     c.value = 0;
@@ -269,6 +298,7 @@ bool BodyRun::preparePending()
 
 bool BodyRun::fill(Region &region)
 {
+    m_regionRoom = region.bottom - region.y;
     if (!m_started)
         start();
     if (m_interrupted) {

@@ -116,6 +116,9 @@ private:
     int rowCount() const;
     bool nextEvent(Event &event);
     bool preparePending();
+    // Whether the group starting at `row` could fit on one page, judged by
+    // its bands' own heights (a lower bound of what it takes).
+    bool groupFitsAPage(int group, int row) const;
     bool continuePending(Region &region);
     bool placeCell(Region &region);
     bool continueSegments(Region &region);
@@ -140,6 +143,7 @@ private:
     std::deque<Event> m_events;
     std::vector<GroupState> m_groups;
     std::vector<int> m_groupFields;
+    float m_regionRoom = 0; // height of the region this run fills on this page
     std::vector<int> m_outlineFields;
     std::unique_ptr<PendingBand> m_pending;
     std::vector<CalcState> m_calcs;

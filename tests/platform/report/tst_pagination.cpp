@@ -240,13 +240,14 @@ void tst_Pagination::groupKeptTogether()
     if (keep) {
         QCOMPARE(pageOf(*doc, "B"), 1);
         QCOMPARE(pageOf(*doc, "B-09"), 1);
-        // C does not fit after B either; it starts a page and then breaks.
-        QCOMPARE(pageOf(*doc, "C"), 2);
-        QCOMPARE(pageOf(*doc, "C-00"), 2);
-        QCOMPARE(pageOf(*doc, "C-39"), 3);
+        // C is longer than any page: moving it would only leave a half-empty
+        // page behind, so it starts right under B and breaks.
+        QCOMPARE(pageOf(*doc, "C"), 1);
+        QCOMPARE(pageOf(*doc, "C-00"), 1);
+        QCOMPARE(pageOf(*doc, "C-39"), 2);
         // Its header is repeated on its continuation page.
-        QCOMPARE(pageTexts(*doc, 3).first(), QStringLiteral("C"));
-        QCOMPARE(doc->pageCount(), 4);
+        QCOMPARE(pageTexts(*doc, 2).first(), QStringLiteral("C"));
+        QCOMPARE(doc->pageCount(), 3);
     } else {
         QCOMPARE(pageOf(*doc, "B"), 0);
         QCOMPARE(pageOf(*doc, "B-04"), 0);
