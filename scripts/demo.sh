@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, creates the demo plant's
-# development database and shows what it holds.
+# development database and writes the R120 report of its busiest day (the
+# first slaughter day of the main line, base date two days later) to a PDF.
 #
 # The demo database's passwords are settings: R120_DEMO_PASSWORD (user DEMO)
 # and R120_ROLE_PASSWORD (role KORVA_USER, which the library reads too).
@@ -10,7 +11,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 build="${R120_BUILD_DIR:-build}"
-out="${R120_DEMO_DIR:-out/demo-db}"
+out="${R120_DEMO_DIR:-out}"
 export R120_DEMO_PASSWORD="${R120_DEMO_PASSWORD:-demo}"
 export R120_ROLE_PASSWORD="${R120_ROLE_PASSWORD:-demo-role}"
-"$build/apps/r120/r120" demo-db "$out" "$@"
+r120="$build/apps/r120/r120"
+
+"$r120" demo-db "$out/demo-db" "$@"
+R120_PASSWORD="$R120_DEMO_PASSWORD" "$r120" report --database "sqlite:$out/demo-db" \
+    --user DEMO --line 1 --slaughter 30/11/2026 --base 02/12/2026 --pdf "$out/R120.pdf"
+echo "Relatório R120 gravado em $(cd "$out" && pwd)/R120.pdf"

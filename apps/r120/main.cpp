@@ -1,6 +1,8 @@
 // r120: the R120 report's command-line tool.
 //   r120 demo-db FOLDER [options]   creates the development database of a demo plant
+//   r120 report [options]           writes the R120 report as PDF, with no display
 #include "apps/r120/DemoDbCommand.h"
+#include "apps/r120/ReportCommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -15,6 +17,7 @@ int usage(int code)
            "\n"
            "Comandos:\n"
            "  demo-db PASTA   cria o banco de desenvolvimento de uma planta de demonstração\n"
+           "  report          gera o relatório R120 em PDF, sem tela\n"
            "\n"
            "\"r120 COMANDO --help\" mostra as opções de cada comando.\n";
     return code;
@@ -35,6 +38,8 @@ int main(int argc, char *argv[])
         return usage(0);
     if (command == QLatin1String("demo-db"))
         return r120::app::runDemoDb(args);
+    if (command == QLatin1String("report"))
+        return r120::app::runReport(args);
     QTextStream(stderr) << "r120: comando desconhecido: " << command << "\n";
     return usage(2);
 }

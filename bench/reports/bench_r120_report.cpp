@@ -1,0 +1,139 @@
+// The whole R120 report end to end, as "r120 report" runs it: session
+// connect, filter keys and chamber query, generation (with the per-chamber
+// and summary queries of the band events) and the PDF file. The demo plant
+// is generated first, outside the timing. Prints the time of each phase,
+// pages, peak memory, and checks that the outline has every chamber.
+//
+//   bench_r120_report [--head N] [--chambers N] [--days N] [--keep FOLDER]
+#include "devdb/DemoPlant.h"
+#include "devdb/KorvaServer.h"
+#include "platform/db/DateTime.h"
+#include "platform/report/Document.h"
+#include "platform/report/PdfDevice.h"
+#include "reports/quarters/QuartersRun.h"
+#include "session/U_Global_Library.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <sys/resource.h>
+
+using namespace r120;
+
+namespace {
+
+double ms(QElapsedTimer &t)
+{
+    const double v = t.nsecsElapsed() / 1e6;
+    t.restart();
+    return v;
+}
+
+long peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    devdb::DemoPlantOptions options;
+    options.headPerDay = 4000;
+    options.chambers = 40;
+    options.days = 2;
+    options.password = QStringLiteral("bench");
+    options.rolePassword = QStringLiteral("bench-role");
+    QString keep;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--head"))
+            options.headPerDay = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--chambers"))
+            options.chambers = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--days"))
+            options.days = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--keep"))
+            keep = args[i + 1];
+    }
+    QTemporaryDir temp;
+    const QString folder = keep.isEmpty() ? temp.path() : keep;
+
+    QElapsedTimer t;
+    t.start();
+    const devdb::DemoPlantSummary summary = devdb::createDemoPlant(folder, options);
+    out << "demo plant: " << options.headPerDay << " head/day, " << options.chambers
+        << " chambers, " << options.days << " days, generated in " << qRound(ms(t)) << " ms\n";
+    devdb::DemoPlantSummary::Day busiest;
+    for (const auto &day : summary.days) {
+        if (day.head > busiest.head)
+            busiest = day;
+    }
+    const long baseline = peakMegabytes();
+    qputenv("R120_ROLE_PASSWORD", options.rolePassword.toUtf8());
+    devdb::KorvaServer::install();
+    const QString pdf = temp.filePath(QStringLiteral("r120.pdf"));
+    out.flush();
+
+    QElapsedTimer total;
+    total.start();
+    t.restart();
+    session::TGlobal_Library session;
+    db::Connection &connection = session.DBXConnection;
+    connection.setDatabase(QStringLiteral("sqlite:") + folder);
+    connection.setUserName(options.userName);
+    connection.setPassword(options.password);
+    connection.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    connection.open();
+    const double tConnect = ms(t);
+
+    quarters::QuartersDataSets ds(connection);
+    quarters::QuartersRun run(ds);
+    ds.openLinhaProducao();
+    run.readPrintOption(1);
+    quarters::FilterPanel panel;
+    panel.linhaProducao = busiest.line;
+    panel.dataAbate = db::datetime::fromDate(busiest.date);
+    panel.dataBase = *panel.dataAbate + 2;
+    run.prepare(panel);
+    const double tPrepare = ms(t);
+    QSet<QString> chambers;
+    for (ds.cds_Relatorio.first(); !ds.cds_Relatorio.eof(); ds.cds_Relatorio.next())
+        chambers.insert(ds.cds_Relatorio.fieldByName(QStringLiteral("CAMARA")).asString());
+    t.restart();
+
+    const auto doc = run.generate();
+    const double tGenerate = ms(t);
+    report::PdfDevice::write(*doc, pdf);
+    const double tPdf = ms(t);
+    const double tTotal = total.nsecsElapsed() / 1e6;
+
+    QSet<QString> bookmarked;
+    for (const report::OutlineNode &node : doc->outline()) {
+        if (node.parent < 0)
+            bookmarked.insert(node.title);
+    }
+    const bool outlineOk = bookmarked.contains(chambers) && !chambers.isEmpty();
+
+    out << "report of " << busiest.date.toString(QStringLiteral("dd/MM/yyyy")) << ", line "
+        << busiest.line << " (" << busiest.head << " head): " << chambers.size() << " chambers, "
+        << doc->pageCount() << " pages, PDF " << QFileInfo(pdf).size() / 1024 << " KB\n";
+    out << QStringLiteral("  connect + session set-up   %1 ms\n").arg(tConnect, 8, 'f', 1);
+    out << QStringLiteral("  filter keys + chambers     %1 ms\n").arg(tPrepare, 8, 'f', 1);
+    out << QStringLiteral("  generation (with queries)  %1 ms\n").arg(tGenerate, 8, 'f', 1);
+    out << QStringLiteral("  PDF written                %1 ms\n").arg(tPdf, 8, 'f', 1);
+    out << QStringLiteral("  total                      %1 ms (goal < 1000)\n")
+               .arg(tTotal, 8, 'f', 1);
+    out << "  peak memory " << peakMegabytes() << " MB (" << baseline
+        << " MB after generating the plant; goal < 200)\n";
+    out << "  outline: " << bookmarked.size() << " top-level entries, every chamber "
+        << (outlineOk ? "listed" : "NOT listed") << "\n";
+    return outlineOk ? 0 : 1;
+}

@@ -1,0 +1,155 @@
+#include "reports/quarters/QuartersRun.h"
+
+#include "platform/db/Value.h"
+#include "platform/report/Document.h"
+#include "platform/report/Generator.h"
+#include "session/DatabaseUtils.h"
+
+namespace r120::quarters {
+
+namespace {
+
+constexpr int keyCamaras = 1;
+constexpr int keyDestinos = 3;
+constexpr int keyTipoPeca = 6;
+
+bool isBlank(const QString &line)
+{
+    return line.trimmed().isEmpty();
+}
+
+// A chamber code as the user typed it: an optional sign and decimal digits,
+// blanks around allowed, within 32 bits.
+qint32 toWholeNumber(const QString &line)
+{
+    const QString text = line.trimmed();
+    bool ok = !text.isEmpty();
+    for (int i = 0; ok && i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (i == 0 && text.size() > 1 && (c == QLatin1Char('-') || c == QLatin1Char('+')));
+    }
+    qint32 value = 0;
+    if (ok)
+        value = text.toInt(&ok, 10);
+    if (!ok)
+        throw InvalidInteger(line);
+    return value;
+}
+
+} // namespace
+
+PieceTypeRequired::PieceTypeRequired()
+    : ui::Error(text())
+{
+}
+
+QString PieceTypeRequired::text()
+{
+    return QStringLiteral("Ao marcar \"Filtrar Tipo Peça\", é obrigatório marcarao menos uma das "
+                          "opções: Traseiro, Ponta de Agulha ou Dianteiro.");
+}
+
+InvalidInteger::InvalidInteger(const QString &text)
+    : ui::Error(QStringLiteral("'%1' não é um número inteiro válido").arg(text))
+{
+}
+
+QuartersRun::QuartersRun(QuartersDataSets &dataSets)
+    : m_dataSets(dataSets)
+    , m_report(dataSets, *this)
+{
+}
+
+QuartersRun::~QuartersRun() = default;
+
+RunFilters QuartersRun::filters() const
+{
+    RunFilters f;
+    f.idLinhaProducao = m_panel.linhaProducao;
+    f.dataAbate = m_panel.dataAbate;
+    f.dataBase = m_panel.dataBase;
+    f.filtrarProcedencia = filtrarProcedencia;
+    f.filtrarTipoPeca = filtrarTipoPeca;
+    return f;
+}
+
+void QuartersRun::readPrintOption(double codigoEmpresa)
+{
+    ImprimiDataEmissao = m_dataSets.readPrintOption(codigoEmpresa);
+}
+
+void QuartersRun::CarregarFiltroProcedencia()
+{
+    db::Connection &conn = m_dataSets.connection();
+    session::DeleteClausulaIn(conn, keyDestinos);
+    filtrarProcedencia = 0;
+    listaProcedenciaFiltro.clear();
+    for (const QString &line : m_panel.destinos) {
+        if (isBlank(line))
+            continue;
+        // as written: a code with blanks around it matches no destination
+        session::InsertClausulaIn(conn, keyDestinos, db::Value::fromString(line));
+        filtrarProcedencia = 1;
+        if (isBlank(listaProcedenciaFiltro))
+            listaProcedenciaFiltro = line;
+        else
+            listaProcedenciaFiltro += QStringLiteral(", ") + line;
+    }
+    if (isBlank(listaProcedenciaFiltro))
+        listaProcedenciaFiltro = QStringLiteral("<Todas>");
+}
+
+void QuartersRun::CarregarFiltroTipoPeca()
+{
+    db::Connection &conn = m_dataSets.connection();
+    session::DeleteClausulaIn(conn, keyTipoPeca);
+    filtrarTipoPeca = m_panel.filtrarTipoPeca ? 1 : 0;
+    if (m_panel.traseiro)
+        session::InsertClausulaIn(conn, keyTipoPeca, db::Value::fromUInt8(1));
+    if (m_panel.pontaAgulha)
+        session::InsertClausulaIn(conn, keyTipoPeca, db::Value::fromUInt8(2));
+    if (m_panel.dianteiro)
+        session::InsertClausulaIn(conn, keyTipoPeca, db::Value::fromUInt8(3));
+    filtrarTipoPeca = (m_panel.traseiro || m_panel.pontaAgulha || m_panel.dianteiro) ? 1 : 0;
+}
+
+void QuartersRun::CarregarFiltroCamara()
+{
+    db::Connection &conn = m_dataSets.connection();
+    session::DeleteClausulaIn(conn, keyCamaras);
+    for (const QString &line : m_panel.camaras) {
+        if (isBlank(line))
+            continue;
+        session::InsertClausulaIn(conn, keyCamaras, db::Value::fromInt32(toWholeNumber(line)));
+    }
+}
+
+void QuartersRun::prepare(const FilterPanel &panel)
+{
+    const bool anyPiece = panel.traseiro || panel.pontaAgulha || panel.dianteiro;
+    if (panel.filtrarTipoPeca && !anyPiece)
+        throw PieceTypeRequired();
+    m_panel = panel;
+    if (panel.filtrarTipoPeca)
+        CarregarFiltroTipoPeca();
+    else
+        filtrarTipoPeca = 0; // key 6 stays as it is: the flag turns it off
+
+    CarregarFiltroProcedencia();
+    CarregarFiltroCamara();
+    m_dataSets.openRelatorio(filters());
+    m_report.showLabelNumbers(panel.imprimirNumeroEtiqueta);
+}
+
+std::shared_ptr<report::Document> QuartersRun::generate()
+{
+    return report::Generator::generate(m_report.ppRel());
+}
+
+std::unique_ptr<report::Generator> QuartersRun::generator()
+{
+    return std::make_unique<report::Generator>(m_report.ppRel());
+}
+
+} // namespace r120::quarters

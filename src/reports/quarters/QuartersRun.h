@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/ui/Error.h"
+#include "reports/quarters/QuartersDataSets.h"
+#include "reports/quarters/QuartersReport.h"
+
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace r120::report {
+class Document;
+class Generator;
+} // namespace r120::report
+
+namespace r120::quarters {
+
+// The filter panel as the user left it when asking for the report.
+struct FilterPanel
+{
+    double linhaProducao = 0; // key value of DBLookupComboBoxLinha
+    std::optional<double> dataAbate; // cxDateEditDataAbate; none when empty
+    std::optional<double> dataBase; // edtDataBase; none when empty
+    QStringList camaras; // edtCamara, line by line as typed
+    QStringList destinos; // edtDestinos, line by line as typed
+    bool filtrarTipoPeca = false; // cbFiltroTipoPeca
+    bool traseiro = false; // cbTraseiro
+    bool pontaAgulha = false; // cbPontaAgulha
+    bool dianteiro = false; // cbDianteiro
+    bool imprimirNumeroEtiqueta = false; // chkImprimirNumeroEtiqueta
+};
+
+// "Filtrar Tipo Peça" checked without any piece: the window shows the
+// message in a warning box and the run ends without touching anything.
+class PieceTypeRequired : public ui::Error
+{
+public:
+    PieceTypeRequired();
+    static QString text();
+};
+
+// A chamber line that is not a whole number; the keys written before it
+// stay and no report is produced.
+class InvalidInteger : public ui::Error
+{
+public:
+    explicit InvalidInteger(const QString &text);
+};
+
+// The run behind "Visualiza" and "Imprime" (and the headless command):
+// checks the filters, writes the filter keys, opens the chambers and sets
+// up the report; then the caller generates it and sends the pages to a
+// device of its own (viewer, printer, PDF file).
+class QuartersRun
+{
+public:
+    explicit QuartersRun(QuartersDataSets &dataSets);
+    ~QuartersRun();
+    QuartersRun(const QuartersRun &) = delete;
+    QuartersRun &operator=(const QuartersRun &) = delete;
+
+    QuartersDataSets &dataSets() const { return m_dataSets; }
+    QuartersReport &report() { return m_report; }
+    const QuartersReport &report() const { return m_report; }
+
+    // Steps 1 to 5 of the run: piece-type check (PieceTypeRequired),
+    // piece-type and destination keys, chamber key 1 (InvalidInteger),
+    // cds_Relatorio, the piece columns' fields. Database errors propagate.
+    void prepare(const FilterPanel &panel);
+    // Generates the prepared report into pages.
+    std::shared_ptr<report::Document> generate();
+    // The same, page by page (a viewer shows the first page early).
+    std::unique_ptr<report::Generator> generator();
+
+    // The panel of the last prepare().
+    const FilterPanel &panel() const { return m_panel; }
+    // The parameters every report query takes from the window.
+    RunFilters filters() const;
+
+    // Key 3 from the destination lines; sets filtrarProcedencia and
+    // listaProcedenciaFiltro.
+    void CarregarFiltroProcedencia();
+    // Key 6 from the piece check boxes; sets filtrarTipoPeca.
+    void CarregarFiltroTipoPeca();
+    // Key 1 from the chamber lines.
+    void CarregarFiltroCamara();
+    // Reads the company's print option into ImprimiDataEmissao.
+    void readPrintOption(double codigoEmpresa);
+
+    bool ImprimiDataEmissao = false;
+    qint16 filtrarProcedencia = 0;
+    QString listaProcedenciaFiltro;
+    qint16 filtrarTipoPeca = 0;
+
+private:
+    QuartersDataSets &m_dataSets;
+    FilterPanel m_panel;
+    QuartersReport m_report;
+};
+
+} // namespace r120::quarters

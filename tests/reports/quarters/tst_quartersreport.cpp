@@ -1,0 +1,773 @@
+#include "platform/report/ReportTestSupport.h"
+#include "support/PlantFixture.h"
+
+#include "platform/db/DateTime.h"
+#include "platform/report/DataText.h"
+#include "platform/report/Document.h"
+#include "platform/report/PdfDevice.h"
+#include "reports/quarters/QuartersRun.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QtTest>
+
+using namespace r120;
+using namespace r120::quarters;
+using namespace r120::report;
+using namespace r120::report::test;
+using db::Value;
+using F = PlantFixture;
+
+namespace {
+
+constexpr double margin = 6.35; // page margins; band positions start there
+constexpr double tolerance = 0.5;
+
+FilterPanel panel()
+{
+    FilterPanel p;
+    p.linhaProducao = F::Line;
+    p.dataAbate = F::Day;
+    p.dataBase = F::Day + 2;
+    return p;
+}
+
+// The first printed text equal to `text` on a page, or null.
+const PrintedText *findText(const std::vector<PrintedText> &texts, const QString &text)
+{
+    for (const PrintedText &t : texts) {
+        if (t.text == text)
+            return &t;
+    }
+    return nullptr;
+}
+
+// Texts printed on the baseline of `anchor` (same line), left to right.
+QStringList sameLine(const std::vector<PrintedText> &texts, const PrintedText &anchor)
+{
+    QStringList out;
+    for (const PrintedText &t : texts) {
+        if (qAbs(t.baseline - anchor.baseline) < 0.2 && &t != &anchor)
+            out << t.text;
+    }
+    return out;
+}
+
+QStringList filterKey(F &plant, int key, const char *column)
+{
+    db::Query q(plant.connection());
+    q.setSql(QString("SELECT %1 FROM KORVA.CLAUSULA_IN WHERE CHAVE = %2 ORDER BY 1")
+                 .arg(column)
+                 .arg(key));
+    QStringList out;
+    for (const auto &row : q.fetchAll().rows)
+        out << row.front().toString();
+    return out;
+}
+
+int imageCount(const Document &doc, int page)
+{
+    int n = 0;
+    for (const DisplayItem &it : doc.page(page).content().items())
+        n += it.type == DisplayItem::Type::Image;
+    return n;
+}
+
+// A silver rectangle (heading box) whose left edge and top lie at the given
+// page position.
+bool hasBox(const Document &doc, int page, double left, double width)
+{
+    for (const DisplayItem &it : doc.page(page).content().items()) {
+        if (it.type == DisplayItem::Type::Rect && qAlpha(it.fill) > 0
+            && qAbs(it.x - (margin + left)) < tolerance && qAbs(it.w - width) < tolerance)
+            return true;
+    }
+    return false;
+}
+
+QByteArray bitmap(const QColor &color)
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+QString dateTimeText(double days)
+{
+    // the chamber header's format "dd/mm/yyyy h:nn:ss "
+    const QDateTime t = db::datetime::toDateTime(days);
+    return t.toString("dd/MM/yyyy H:mm:ss ");
+}
+
+// One chamber (id 1, code 101) with two carcasses of lot 1 in stock.
+void smallPlant(F &plant)
+{
+    plant.chamber(1, 101);
+    plant.typing(1);
+    plant.opening(1, 1, F::Day + 0.25, F::Day + 0.75, 1);
+    plant.carcass({1, 1, 1, 1, {}, 1, {}, "EX"});
+    plant.sixQuarters(1, 10);
+    plant.carcass({2, 2, 1, 1, {}, 1, {}, "EX", F::UE});
+    plant.sixQuarters(2, 20);
+}
+
+} // namespace
+
+class tst_QuartersReport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void headerAndFilterSummary_data();
+    void headerAndFilterSummary();
+    void pieceFilterNeedsAPiece();
+    void badChamberCodeStopsTheRun();
+    void chamberPerPage();
+    void lotListInEightColumns();
+    void carcassRowsAndLotTotals_data();
+    void carcassRowsAndLotTotals();
+    void summaryAndLegend();
+    void emissionTime_data();
+    void emissionTime();
+    void logoLoadedOncePerReport();
+    void logoThatFailsToLoad();
+    void twoOpeningRecords();
+    void positionsOnTheFirstPage();
+    void positionsOnTheSummaryPage();
+    void pdfText();
+};
+
+void tst_QuartersReport::headerAndFilterSummary_data()
+{
+    QTest::addColumn<QStringList>("destinos");
+    QTest::addColumn<bool>("traseiro");
+    QTest::addColumn<bool>("pontaAgulha");
+    QTest::addColumn<bool>("dianteiro");
+    QTest::addColumn<QString>("habilitacao");
+    QTest::addColumn<QString>("pecas");
+    QTest::newRow("no filters") << QStringList() << false << false << false << "<Todas>"
+                                << "Tipo Peça: ";
+    QTest::newRow("hind and fore quarters")
+        << QStringList {"", "  "} << true << false << true << "<Todas>"
+        << "Tipo Peça:  Traseiro /  Dianteiro";
+    QTest::newRow("every piece, two destinations")
+        << QStringList {"UE", "", "MI"} << true << true << true << "UE, MI"
+        << "Tipo Peça:  Traseiro /  Ponta de Agulha /  Dianteiro";
+}
+
+void tst_QuartersReport::headerAndFilterSummary()
+{
+    QFETCH(QStringList, destinos);
+    QFETCH(bool, traseiro);
+    QFETCH(bool, pontaAgulha);
+    QFETCH(bool, dianteiro);
+    QFETCH(QString, habilitacao);
+    QFETCH(QString, pecas);
+    F plant;
+    smallPlant(plant);
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    FilterPanel p = panel();
+    p.destinos = destinos;
+    p.filtrarTipoPeca = traseiro || pontaAgulha || dianteiro;
+    p.traseiro = traseiro;
+    p.pontaAgulha = pontaAgulha;
+    p.dianteiro = dianteiro;
+    run.prepare(p);
+    const auto doc = run.generate();
+    QVERIFY(doc->isComplete());
+    const QStringList page1 = pageTexts(*doc, 0);
+    QVERIFY(page1.contains("Disponibilidade de Quartos para Desossa / Expedição"));
+    // the header's fields read the first chamber row already on page 1
+    QVERIFY2(page1.contains("10 - Abate Bovinos"), qPrintable(page1.join('|')));
+    QVERIFY(page1.contains(db::datetime::formatShortDate(F::Day)));
+    QVERIFY(page1.contains(db::datetime::formatShortDate(F::Day + 2)));
+    QVERIFY(page1.contains("Serviço de Inspeção Federal - 1234 - Cuiabá-MT"));
+    QVERIFY(page1.contains("R120"));
+    const auto printed = printedTexts(*doc, 0);
+    const PrintedText *label = findText(printed, "Habilitação:");
+    QVERIFY(label);
+    QCOMPARE(sameLine(printed, *label), QStringList {habilitacao});
+    label = findText(printed, "Câmara:");
+    QVERIFY(label);
+    QCOMPARE(sameLine(printed, *label), QStringList {"<Todas>"});
+    QVERIFY(page1.contains(pecas));
+
+    QCOMPARE(run.listaProcedenciaFiltro, habilitacao);
+    QCOMPARE(run.filtrarProcedencia, qint16(destinos.join("").trimmed().isEmpty() ? 0 : 1));
+    QCOMPARE(run.filtrarTipoPeca, qint16(p.filtrarTipoPeca ? 1 : 0));
+    QStringList pieces;
+    if (traseiro)
+        pieces << "1";
+    if (pontaAgulha)
+        pieces << "2";
+    if (dianteiro)
+        pieces << "3";
+    QCOMPARE(filterKey(plant, 6, "NUMERO"), pieces);
+}
+
+void tst_QuartersReport::pieceFilterNeedsAPiece()
+{
+    F plant;
+    smallPlant(plant);
+    plant.filterKey(3, Value::fromString("CHINA"));
+    plant.filterKey(6, Value::fromUInt8(2));
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    FilterPanel p = panel();
+    p.filtrarTipoPeca = true;
+    p.destinos = QStringList {"UE"};
+    try {
+        run.prepare(p);
+        QFAIL("the run went on without a piece type");
+    } catch (const PieceTypeRequired &e) {
+        QCOMPARE(e.message(),
+                 QString("Ao marcar \"Filtrar Tipo Peça\", é obrigatório marcarao menos uma das "
+                         "opções: Traseiro, Ponta de Agulha ou Dianteiro."));
+    }
+    // nothing touched
+    QCOMPARE(filterKey(plant, 3, "CARACTER"), QStringList {"CHINA"});
+    QCOMPARE(filterKey(plant, 6, "NUMERO"), QStringList {"2"});
+    QVERIFY(!ds.cds_Relatorio.isOpen());
+
+    // With the piece filter off, key 6 stays as it is and is not applied.
+    p.filtrarTipoPeca = false;
+    run.prepare(p);
+    QCOMPARE(run.filtrarTipoPeca, qint16(0));
+    QCOMPARE(filterKey(plant, 6, "NUMERO"), QStringList {"2"});
+    QCOMPARE(filterKey(plant, 3, "CARACTER"), QStringList {"UE"});
+}
+
+void tst_QuartersReport::badChamberCodeStopsTheRun()
+{
+    F plant;
+    smallPlant(plant);
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    FilterPanel p = panel();
+    p.camaras = QStringList {"12", " ", "07", "abc", "101"};
+    try {
+        run.prepare(p);
+        QFAIL("a chamber line that is not a number was accepted");
+    } catch (const InvalidInteger &e) {
+        QCOMPARE(e.message(), QString("'abc' não é um número inteiro válido"));
+    }
+    // the codes before the bad line stay; no chambers were read
+    QCOMPARE(filterKey(plant, 1, "NUMERO"), QStringList({"7", "12"}));
+    QVERIFY(!ds.cds_Relatorio.isOpen());
+}
+
+void tst_QuartersReport::chamberPerPage()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.chamber(2, 102);
+    plant.typing(1);
+    plant.opening(1, 1, F::Day + 0.25, F::Day + 0.75, 1);
+    plant.opening(2, 2, F::Day + 0.3, F::Day + 0.8, 0);
+    plant.carcass({1, 1, 1, 1, {}, 1, {}, "EX"});
+    plant.sixQuarters(1, 10);
+    plant.carcass({2, 2, 1, 1, {}, 1});
+    plant.quarter({20, 2, 1, 1});
+    // every quarter of chamber 102 left before the base date
+    plant.carcass({3, 3, 1, 2, {}, 1, {}, "EX"});
+    plant.quarter({30, 3, 1, 1, F::Day + 1});
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    run.prepare(panel());
+    const auto doc = run.generate();
+
+    const int first = pageOf(*doc, "101 - Câmara 101");
+    const int second = pageOf(*doc, "102 - Câmara 102");
+    QCOMPARE(first, 0);
+    QCOMPARE(second, 1);
+    const QStringList page1 = pageTexts(*doc, first);
+    const QStringList page2 = pageTexts(*doc, second);
+    QVERIFY(page1.contains("MATURAÇÃO"));
+    QVERIFY(page2.contains("SEM MATURAÇÃO"));
+    QVERIFY(page1.contains(dateTimeText(F::Day + 0.75)));
+    QVERIFY(page1.contains(dateTimeText(F::Day + 0.25)));
+    QVERIFY(page2.contains(dateTimeText(F::Day + 0.8)));
+    QCOMPARE(dateTimeText(F::Day + 0.25).left(11), db::datetime::formatShortDate(F::Day) + " ");
+
+    // carcass count: 3 rows (carcass 1 has sides A and B, carcass 2 side A)
+    auto countOn = [&](int page) {
+        const auto printed = printedTexts(*doc, page);
+        const PrintedText *label = findText(printed, "Número de Carcaças na Câmara:");
+        return label ? sameLine(printed, *label).filter(QRegularExpression("^\\d+$"))
+                     : QStringList {"no label"};
+    };
+    QCOMPARE(countOn(first), QStringList {"3"});
+    // blank when the chamber holds nothing, and no carcass list under it
+    QCOMPARE(countOn(second), QStringList());
+    QVERIFY(!page2.contains("Seq."));
+    QVERIFY(!page2.contains("TOTAL:"));
+    // its traced lot is still listed
+    const auto printed2 = printedTexts(*doc, second);
+    const PrintedText *lots = findText(printed2, "Identificação dos Lotes:");
+    QVERIFY(lots);
+    QCOMPARE(sameLine(printed2, *lots).mid(2), QStringList {"1"}); // after "Data Abertura:"
+    QVERIFY(page1.contains("Seq."));
+    // the outline lists each chamber
+    QStringList titles;
+    for (const OutlineNode &n : doc->outline()) {
+        if (n.parent < 0)
+            titles << n.title;
+    }
+    QVERIFY(titles.contains("101 - Câmara 101"));
+    QVERIFY(titles.contains("102 - Câmara 102"));
+}
+
+void tst_QuartersReport::lotListInEightColumns()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    for (int lot = 2; lot <= 10; ++lot) {
+        plant.lot(lot, lot * 10, F::MI);
+        plant.carcass({lot, lot, lot, 1, {}, 1, {}, "EX"});
+        plant.quarter({lot, lot, 1, 1});
+    }
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    run.prepare(panel());
+    const auto doc = run.generate();
+    const auto printed = printedTexts(*doc, 0);
+    const PrintedText *label = findText(printed, "Identificação dos Lotes:");
+    QVERIFY(label);
+    const double edges[] = {3.81, 8.842, 13.874, 18.905, 23.937, 28.969, 34.001, 39.032};
+    // the lot numbers, right-aligned in their cells: 8 on the label's line,
+    // the ninth below the first
+    for (int i = 0; i < 9; ++i) {
+        const PrintedText *t = findText(printed, QString::number((i + 2) * 10));
+        QVERIFY2(t, qPrintable(QString::number((i + 2) * 10)));
+        const int column = i % 8;
+        QVERIFY(qAbs(t->right - (margin + 140.8 + edges[column] + 5.03)) < 0.01);
+        if (i < 8)
+            QVERIFY(qAbs(t->baseline - label->baseline) < 0.5);
+        else
+            QVERIFY(t->baseline > label->baseline + 3);
+    }
+}
+
+void tst_QuartersReport::carcassRowsAndLotTotals_data()
+{
+    QTest::addColumn<bool>("labels");
+    QTest::newRow("piece counts") << false;
+    QTest::newRow("label numbers") << true;
+}
+
+void tst_QuartersReport::carcassRowsAndLotTotals()
+{
+    QFETCH(bool, labels);
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    plant.lot(2, 2, F::MI);
+    // lot 1: carcass 7 with a hindquarter and a forequarter on side 1
+    plant.carcass({1, 7, 1, 1, {}, 1});
+    plant.quarter({11, 1, 1, 1});
+    plant.quarter({13, 1, 3, 1});
+    // lot 1: carcass 8 with two hindquarters (quantity 2) and a P.A.
+    plant.carcass({2, 8, 1, 1, {}, 1});
+    plant.quarter({21, 2, 1, 1, std::nullopt, std::nullopt, 2});
+    plant.quarter({22, 2, 2, 1});
+    // lot 2: one carcass, forequarter only
+    plant.carcass({3, 9, 2, 1, {}, 1});
+    plant.quarter({33, 3, 3, 1});
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    FilterPanel p = panel();
+    p.imprimirNumeroEtiqueta = labels;
+    run.prepare(p);
+    const auto doc = run.generate();
+    const auto printed = printedTexts(*doc, 0);
+
+    auto row = [&](const QString &seq) {
+        for (const PrintedText &t : printed) {
+            // the "Seq." cell ends at 16.7 less its inset
+            if (t.text == seq && qAbs(t.right - (margin + 16.1)) < 0.2)
+                return QStringList {seq} + sameLine(printed, t);
+        }
+        return QStringList {"no row " + seq};
+    };
+    // Seq. first, then the row's other cells left to right (the status last)
+    const QStringList seven = labels ? QStringList {"7", "1", "A", "BR0001", "MI", "ETQ11", "ETQ13"}
+                                     : QStringList {"7", "1", "A", "BR0001", "MI", "1", "1", "0"};
+    // carcass 8 has no forequarter: an empty cell with the label numbers
+    const QStringList eight = labels ? QStringList {"8", "1", "A", "BR0001", "MI", "ETQ21", "ETQ22"}
+                                     : QStringList {"8", "1", "A", "BR0001", "MI", "2", "0", "1"};
+    QCOMPARE(row("7").mid(0, seven.size()), seven);
+    QVERIFY(row("7").size() <= seven.size() + 1);
+    QCOMPARE(row("8").mid(0, eight.size()), eight);
+    QVERIFY(row("8").size() <= eight.size() + 1);
+
+    // lot totals count the pieces in both cases: rows, traseiro, dianteiro, P.A.
+    QStringList totals;
+    for (const PrintedText &t : printed) {
+        if (t.text == "TOTAL:")
+            totals << sameLine(printed, t).join(' ');
+    }
+    QCOMPARE(totals, QStringList({"2 3 1 1", "1 0 1 0"}));
+}
+
+void tst_QuartersReport::summaryAndLegend()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.chamber(2, 102);
+    plant.typing(1);
+    plant.carcass({1, 1, 1, 1, {}, 1});
+    plant.sixQuarters(1, 10); // MI: 6 pieces
+    plant.carcass({2, 2, 1, 2, {}, 1, {}, "MI", F::CHINA});
+    plant.sixQuarters(2, 20); // CHINA: 6 pieces, with an anomaly
+    plant.anomaly(1, 2, "AB");
+    plant.carcass({3, 3, 1, 2, {}, 1, {}, "MI", F::CHINA});
+    plant.quarter({30, 3, 1, 1}); // CHINA: 1 piece
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    FilterPanel p = panel();
+    p.camaras = QStringList {"101"}; // the summary still covers both chambers
+    run.prepare(p);
+    const auto doc = run.generate();
+
+    const int summary = pageOf(*doc, "Desclassificadas Abate");
+    QCOMPARE(summary, doc->pageCount() - 1);
+    QVERIFY(summary > pageOf(*doc, "101 - Câmara 101"));
+    QCOMPARE(pageOf(*doc, "102 - Câmara 102"), summary);
+    const auto printed = printedTexts(*doc, summary);
+    const PrintedText *total = findText(printed, "Total");
+    // the heading "Total" comes first, then the totals row's label
+    QVERIFY(total);
+    const PrintedText *totalRow = nullptr;
+    for (const PrintedText &t : printed) {
+        if (t.text == "Total" && t.baseline > total->baseline + 1)
+            totalRow = &t;
+    }
+    QVERIFY(totalRow);
+    // 13 pieces in stock, 6 of them of the carcass with an anomaly
+    QCOMPARE(sameLine(printed, *totalRow), QStringList({"13", "6"}));
+
+    // legend: codes of the summary only, once each, by priority (CHINA 2, MI 3)
+    const PrintedText *legend = findText(printed, "Legenda");
+    QVERIFY(legend);
+    QStringList codes;
+    for (const PrintedText &t : printed) {
+        if (t.baseline > legend->baseline && qAbs(t.left - (margin + 1.9)) < 0.01)
+            codes << t.text;
+    }
+    QCOMPARE(codes, QStringList({"CHINA", "MI"}));
+    QVERIFY(pageTexts(*doc, summary).contains("Mercado Interno"));
+    QVERIFY(!pageTexts(*doc, summary).contains("União Europeia"));
+    // key 5 holds a code per summary row
+    QStringList key5 = filterKey(plant, 5, "CARACTER");
+    QVERIFY(key5.size() == ds.cds_Resumo.recordCount());
+    key5.removeDuplicates();
+    QCOMPARE(key5, QStringList({"CHINA", "MI"}));
+}
+
+void tst_QuartersReport::emissionTime_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::newRow("printed") << 1;
+    QTest::newRow("not printed") << 0;
+}
+
+void tst_QuartersReport::emissionTime()
+{
+    QFETCH(int, option);
+    F plant;
+    smallPlant(plant);
+    plant.exec(QString("INSERT INTO KORVA_PEC.PARAMETROS (CODIGO_EMPRESA, DATA_EMISSAO_RELATORIO) "
+                       "VALUES (1, %1)")
+                   .arg(option));
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    run.readPrintOption(1);
+    QCOMPARE(run.ImprimiDataEmissao, option == 1);
+    run.prepare(panel());
+    const double before = db::datetime::now();
+    const auto doc = run.generate();
+    QVERIFY(doc->pageCount() >= 2);
+    const QString today = db::datetime::formatShortDate(before);
+    for (int page = 0; page < doc->pageCount(); ++page) {
+        const auto printed = printedTexts(*doc, page);
+        QCOMPARE(findText(printed, "Emissão:") != nullptr, option == 1);
+        bool time = false;
+        for (const PrintedText &t : printed)
+            time = time || (t.text.startsWith(today) && t.text.size() == 19);
+        QCOMPARE(time, option == 1);
+        // the rest of the footer is unchanged
+        QVERIFY(findText(printed, "QUILLON Software"));
+        QVERIFY(findText(printed, "FIXTURE"));
+        QVERIFY(findText(printed, QString("Página %1 de %2").arg(page + 1).arg(doc->pageCount())));
+    }
+}
+
+void tst_QuartersReport::logoLoadedOncePerReport()
+{
+    F plant;
+    smallPlant(plant);
+    plant.exec("UPDATE KORVA_FIS.EMPRESA SET LOGOTIPO = :logo WHERE CODIGO_EMPRESA = 1",
+               {{"logo", Value::fromBytes(bitmap(Qt::red))}});
+    plant.exec("UPDATE KORVA_FIS.EMPRESA SET LOGOTIPO = :logo WHERE CODIGO_EMPRESA = 2",
+               {{"logo", Value::fromBytes(bitmap(Qt::blue))}});
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    FilterPanel p = panel();
+    run.prepare(p);
+    auto doc = run.generate();
+    QCOMPARE(run.report().logoTag(), 1);
+    QCOMPARE(imageCount(*doc, 0), 1);
+    QCOMPARE(int(doc->images().size()), 1);
+    QCOMPARE(doc->images().front().pixelColor(0, 0), QColor(Qt::red));
+
+    // A second generation of the same report does not read the logo again.
+    plant.exec("UPDATE KORVA_FIS.EMPRESA SET LOGOTIPO = NULL WHERE CODIGO_EMPRESA = 1");
+    run.prepare(p);
+    doc = run.generate();
+    QCOMPARE(imageCount(*doc, 0), 1);
+
+    // Another report object reads it: now there is none.
+    QuartersRun other(ds);
+    other.prepare(p);
+    doc = other.generate();
+    QCOMPARE(imageCount(*doc, 0), 0);
+    QCOMPARE(other.report().logoTag(), 1);
+
+    // The session company's logo, whatever the line's company.
+    plant.setCompany(2);
+    QuartersRun third(ds);
+    third.prepare(p);
+    doc = third.generate();
+    QCOMPARE(imageCount(*doc, 0), 1);
+    QCOMPARE(doc->images().front().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+void tst_QuartersReport::logoThatFailsToLoad()
+{
+    F plant;
+    smallPlant(plant);
+    // not a bitmap
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    plant.exec("UPDATE KORVA_FIS.EMPRESA SET LOGOTIPO = :logo WHERE CODIGO_EMPRESA = 1",
+               {{"logo", Value::fromBytes(png)}});
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    run.prepare(panel());
+    const auto doc = run.generate();
+    QCOMPARE(imageCount(*doc, 0), 0);
+    QVERIFY(pageTexts(*doc, 0).contains("Disponibilidade de Quartos para Desossa / Expedição"));
+    QVERIFY(doc->problems().empty());
+}
+
+void tst_QuartersReport::twoOpeningRecords()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    plant.opening(1, 1, F::Day + 0.25, F::Day + 0.5, 1);
+    plant.opening(2, 1, F::Day + 0.6, F::Day + 0.9, 0);
+    plant.carcass({1, 1, 1, 1, {}, 1});
+    plant.quarter({11, 1, 1, 1});
+    plant.carcass({2, 2, 1, 1, {}, 1});
+    plant.quarter({21, 2, 3, 1});
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    run.prepare(panel());
+    QCOMPARE(ds.cds_Relatorio.recordCount(), 2);
+    const auto doc = run.generate();
+    const QStringList texts = allTexts(*doc);
+    // one header, with the first row's times
+    QCOMPARE(texts.count("101 - Câmara 101"), 2); // the header and the summary row
+    QCOMPARE(texts.count("Data Fechamento:"), 1);
+    QVERIFY(texts.contains(dateTimeText(F::Day + 0.5)));
+    QVERIFY(!texts.contains(dateTimeText(F::Day + 0.9)));
+    QVERIFY(texts.contains("MATURAÇÃO"));
+    // the carcass list once per chamber row
+    QCOMPARE(texts.count("TOTAL:"), 2);
+    QCOMPARE(texts.count("Sisbov"), 2);
+}
+
+void tst_QuartersReport::positionsOnTheFirstPage()
+{
+    F plant;
+    smallPlant(plant);
+    plant.exec("UPDATE KORVA_FIS.EMPRESA SET LOGOTIPO = :logo WHERE CODIGO_EMPRESA = 1",
+               {{"logo", Value::fromBytes(bitmap(Qt::red))}});
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    run.prepare(panel());
+    const auto doc = run.generate();
+    const auto printed = printedTexts(*doc, 0);
+    const double asc8 = TextMetrics::ascent(TextMetrics::Helvetica, 8);
+    const double asc14 = TextMetrics::ascent(TextMetrics::HelveticaBold, 14);
+
+    // The logo's box.
+    bool logo = false;
+    for (const DisplayItem &it : doc->page(0).content().items()) {
+        if (it.type == DisplayItem::Type::Image)
+            logo = qAbs(it.x - (margin + 0.5)) < tolerance && qAbs(it.y - margin) < tolerance
+                && qAbs(it.w - 40.7) < tolerance && qAbs(it.h - 15.3) < tolerance;
+    }
+    QVERIFY(logo);
+    // The title's right edge and top.
+    const PrintedText *title
+        = findText(printed, "Disponibilidade de Quartos para Desossa / Expedição");
+    QVERIFY(title);
+    QVERIFY(qAbs(title->right - (margin + 193.9)) < tolerance);
+    QVERIFY(qAbs(title->baseline - asc14 - (margin + 8.7)) < tolerance);
+
+    // Captions end at 26.7 and their values start at 27.5, line by line.
+    const struct
+    {
+        const char *caption;
+        double top;
+        QString value;
+    } lines[] = {{"Linha Produção:", 18.0, "10 - Abate Bovinos"},
+                 {"Data do Abate:", 21.7, db::datetime::formatShortDate(F::Day)},
+                 {"Data Base:", 25.4, db::datetime::formatShortDate(F::Day + 2)},
+                 {"Habilitação:", 29.1, "<Todas>"},
+                 {"Câmara:", 32.8, "<Todas>"}};
+    for (const auto &l : lines) {
+        const PrintedText *c = findText(printed, l.caption);
+        QVERIFY2(c, l.caption);
+        QVERIFY2(qAbs(c->right - (margin + 26.7)) < tolerance, l.caption);
+        QVERIFY2(qAbs(c->baseline - asc8 - (margin + l.top)) < tolerance, l.caption);
+        const PrintedText *v = nullptr;
+        for (const PrintedText &t : printed) {
+            if (t.text == l.value && qAbs(t.baseline - c->baseline) < 0.01)
+                v = &t;
+        }
+        QVERIFY2(v, qPrintable(l.value));
+        QVERIFY(qAbs(v->left - (margin + 27.5)) < tolerance);
+    }
+    const PrintedText *pieces = findText(printed, "Tipo Peça: ");
+    QVERIFY(pieces);
+    QVERIFY(qAbs(pieces->left - (margin + 10.8)) < tolerance);
+    QVERIFY(qAbs(pieces->baseline - asc8 - (margin + 36.3)) < tolerance);
+    const PrintedText *sif = findText(printed, "Serviço de Inspeção Federal - 1234 - Cuiabá-MT");
+    QVERIFY(sif);
+    QVERIFY(qAbs(sif->right - (margin + 182.3)) < tolerance);
+    QVERIFY(qAbs(sif->baseline - asc8 - (margin + 40.7)) < tolerance);
+    QVERIFY(hasBox(*doc, 0, 185.8, 10.6)); // "R120"
+    const PrintedText *code = findText(printed, "R120");
+    QVERIFY(code && code->left > margin + 185.8 && code->right < margin + 196.4);
+
+    // The chamber header starts below the 45 mm page header.
+    const PrintedText *camara = nullptr;
+    for (const PrintedText &t : printed) {
+        if (t.text == "Câmara:" && t.baseline > margin + 45)
+            camara = &t;
+    }
+    QVERIFY(camara);
+    QVERIFY(qAbs(camara->right - (margin + 14.8)) < tolerance);
+    QVERIFY(qAbs(camara->baseline - asc8 - (margin + 45 + 1.1)) < tolerance);
+    QVERIFY(hasBox(*doc, 0, 0.3, 195.8)); // the top bar
+    QVERIFY(hasBox(*doc, 0, 161.1, 35.5)); // the maturation box
+    const PrintedText *count = findText(printed, "Número de Carcaças na Câmara:");
+    QVERIFY(count && qAbs(count->left - (margin + 106.1)) < tolerance);
+    QVERIFY(qAbs(count->baseline - asc8 - (margin + 45 + 6.4)) < tolerance);
+}
+
+void tst_QuartersReport::positionsOnTheSummaryPage()
+{
+    F plant;
+    smallPlant(plant);
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    run.prepare(panel());
+    const auto doc = run.generate();
+    const int page = doc->pageCount() - 1;
+    QVERIFY(pageTexts(*doc, page).contains("Desclassificadas Abate"));
+    // the summary's heading boxes start 3.2 mm below the 45 mm page header
+    const struct
+    {
+        double left;
+        double width;
+    } headings[]
+        = {{0.3, 55.0}, {55.0, 15.1}, {69.9, 23.0}, {92.6, 34.7}, {127.0, 12.2}, {138.9, 35.7}};
+    for (const auto &h : headings) {
+        bool found = false;
+        for (const DisplayItem &it : doc->page(page).content().items()) {
+            found = found
+                || (it.type == DisplayItem::Type::Rect && qAlpha(it.fill) > 0
+                    && qAbs(it.x - (margin + h.left)) < tolerance
+                    && qAbs(it.w - h.width) < tolerance && qAbs(it.h - 8.5) < tolerance
+                    && qAbs(it.y - (margin + 45 + 3.2)) < tolerance);
+        }
+        QVERIFY2(found, qPrintable(QString::number(h.left)));
+    }
+    const auto printed = printedTexts(*doc, page);
+    // data cells: "Câmara" left, "Total" right-aligned in their columns
+    const PrintedText *row = findText(printed, "101 - Câmara 101");
+    QVERIFY(row);
+    QVERIFY(qAbs(row->left - (margin + 0.3)) < 1.0);
+    QVERIFY(qAbs(row->baseline - (margin + 45 + 3.2 + 8.5)) < 4.5);
+    // the legend's box 107.2 mm wide, 7.9 mm under the totals row
+    const PrintedText *legend = findText(printed, "Legenda");
+    QVERIFY(legend);
+    bool box = false;
+    for (const DisplayItem &it : doc->page(page).content().items()) {
+        box = box
+            || (it.type == DisplayItem::Type::Rect && qAlpha(it.fill) > 0
+                && qAbs(it.x + it.w - (margin + 107.2)) < tolerance && it.y < legend->baseline
+                && it.y + it.h > legend->baseline);
+    }
+    QVERIFY(box);
+    const PrintedText *sigla = nullptr;
+    for (const PrintedText &t : printed) {
+        if (t.text == "MI" && t.baseline > legend->baseline)
+            sigla = &t;
+    }
+    QVERIFY(sigla);
+    QVERIFY(qAbs(sigla->left - (margin + 1.9)) < tolerance);
+    const PrintedText *descricao = findText(printed, "Mercado Interno");
+    QVERIFY(descricao);
+    QVERIFY(qAbs(descricao->left - (margin + 17.7)) < tolerance);
+    const PrintedText *totalLabel = nullptr;
+    for (const PrintedText &t : printed) {
+        if (t.text == "Total" && qAbs(t.left - (margin + 0.3)) < 1.0)
+            totalLabel = &t;
+    }
+    QVERIFY(totalLabel);
+    // legend title box top = totals row top + 7.9
+    double rowTop = totalLabel->baseline - TextMetrics::ascent(TextMetrics::HelveticaBold, 8)
+        - (5.6 - TextMetrics::lineHeight(TextMetrics::HelveticaBold, 8)) / 2;
+    bool legendAt = false;
+    for (const DisplayItem &it : doc->page(page).content().items()) {
+        legendAt = legendAt
+            || (it.type == DisplayItem::Type::Rect && qAlpha(it.fill) > 0
+                && qAbs(it.y - (rowTop + 7.9)) < tolerance && it.w > 100);
+    }
+    QVERIFY(legendAt);
+}
+
+void tst_QuartersReport::pdfText()
+{
+    F plant;
+    smallPlant(plant);
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    run.prepare(panel());
+    const auto doc = run.generate();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("r120.pdf");
+    PdfDevice::write(*doc, file);
+    const QString text = runTool("pdftotext", {"-layout", file, "-"});
+    QVERIFY2(text.contains("Disponibilidade de Quartos para Desossa / Expedição"),
+             qPrintable(text));
+    QVERIFY(text.contains("MATURAÇÃO"));
+    QVERIFY(text.contains("Legenda"));
+}
+
+QTEST_GUILESS_MAIN(tst_QuartersReport)
+#include "tst_quartersreport.moc"
