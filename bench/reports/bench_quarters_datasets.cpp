@@ -3,7 +3,7 @@
 // generated demo plant, and prints the time of each phase.
 //
 //   bench_quarters_datasets [--head N] [--chambers N] [--days N] [--keep FOLDER]
-#include "devdb/DemoPlant.h"
+#include "bench/BenchPlant.h"
 #include "devdb/KorvaServer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
@@ -12,66 +12,23 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTextStream>
-#include <sys/resource.h>
 
 using namespace r120;
-
-namespace {
-
-double ms(QElapsedTimer &t)
-{
-    const double v = t.nsecsElapsed() / 1e6;
-    t.restart();
-    return v;
-}
-
-long peakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    devdb::DemoPlantOptions options;
-    options.headPerDay = 4000;
-    options.chambers = 40;
-    options.password = QStringLiteral("bench");
-    options.rolePassword = QStringLiteral("bench-role");
-    QString keep;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--head"))
-            options.headPerDay = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--chambers"))
-            options.chambers = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--days"))
-            options.days = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--keep"))
-            keep = args[i + 1];
-    }
-    QTemporaryDir temp;
-    const QString folder = keep.isEmpty() ? temp.path() : keep;
-
+    BenchPlant plant(app.arguments(), 6);
+    const devdb::DemoPlantOptions &options = plant.options;
+    out << "demo plant: " << options.headPerDay << " head/day, " << options.chambers
+        << " chambers, " << options.days << " days, generated in " << qRound(plant.generate())
+        << " ms\n";
+    const devdb::DemoPlantSummary::Day busiest = plant.busiest;
+    const QString folder = plant.folder;
     QElapsedTimer t;
     t.start();
-    const devdb::DemoPlantSummary summary = devdb::createDemoPlant(folder, options);
-    out << "demo plant: " << options.headPerDay << " head/day, " << options.chambers
-        << " chambers, " << options.days << " days, generated in " << qRound(ms(t)) << " ms\n";
-
-    // The busiest day of the main company's line.
-    devdb::DemoPlantSummary::Day busiest;
-    for (const auto &day : summary.days) {
-        if (day.head > busiest.head)
-            busiest = day;
-    }
 
     devdb::KorvaServer::install();
     db::Connection connection;
@@ -79,7 +36,7 @@ int main(int argc, char *argv[])
     connection.setUserName(options.userName);
     connection.setPassword(options.password);
     connection.open();
-    ms(t);
+    lapMs(t);
 
     quarters::QuartersDataSets ds(connection);
     quarters::RunFilters filters;
@@ -88,7 +45,7 @@ int main(int argc, char *argv[])
     filters.dataBase = *filters.dataAbate + 2;
 
     ds.openRelatorio(filters);
-    const double tChambers = ms(t);
+    const double tChambers = lapMs(t);
     const int chamberRows = ds.cds_Relatorio.recordCount();
     long carcassRows = 0, lotRows = 0;
     double slowest = 0;
@@ -100,9 +57,9 @@ int main(int argc, char *argv[])
         carcassRows += ds.cds_classificado.recordCount();
         lotRows += ds.cds_lotes.recordCount();
     }
-    const double tPerChamber = ms(t);
+    const double tPerChamber = lapMs(t);
     ds.openResumo(filters);
-    const double tSummary = ms(t);
+    const double tSummary = lapMs(t);
     {
         db::Query del(connection);
         del.setSql(QStringLiteral("DELETE KORVA.CLAUSULA_IN WHERE CHAVE = 5"));
@@ -118,7 +75,7 @@ int main(int argc, char *argv[])
         }
     }
     ds.openLegenda();
-    const double tLegend = ms(t);
+    const double tLegend = lapMs(t);
     const double total = tChambers + tPerChamber + tSummary + tLegend;
 
     out << "report of line " << busiest.line << " on " << busiest.date.toString("dd/MM/yyyy")

@@ -5,7 +5,7 @@
 // pages, peak memory, and checks that the outline has every chamber.
 //
 //   bench_r120_report [--head N] [--chambers N] [--days N] [--keep FOLDER]
-#include "devdb/DemoPlant.h"
+#include "bench/BenchPlant.h"
 #include "devdb/KorvaServer.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Document.h"
@@ -17,69 +17,26 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTextStream>
-#include <sys/resource.h>
 
 using namespace r120;
-
-namespace {
-
-double ms(QElapsedTimer &t)
-{
-    const double v = t.nsecsElapsed() / 1e6;
-    t.restart();
-    return v;
-}
-
-long peakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    devdb::DemoPlantOptions options;
-    options.headPerDay = 4000;
-    options.chambers = 40;
-    options.days = 2;
-    options.password = QStringLiteral("bench");
-    options.rolePassword = QStringLiteral("bench-role");
-    QString keep;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--head"))
-            options.headPerDay = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--chambers"))
-            options.chambers = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--days"))
-            options.days = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--keep"))
-            keep = args[i + 1];
-    }
-    QTemporaryDir temp;
-    const QString folder = keep.isEmpty() ? temp.path() : keep;
-
-    QElapsedTimer t;
-    t.start();
-    const devdb::DemoPlantSummary summary = devdb::createDemoPlant(folder, options);
+    BenchPlant plant(app.arguments(), 2);
+    const devdb::DemoPlantOptions &options = plant.options;
     out << "demo plant: " << options.headPerDay << " head/day, " << options.chambers
-        << " chambers, " << options.days << " days, generated in " << qRound(ms(t)) << " ms\n";
-    devdb::DemoPlantSummary::Day busiest;
-    for (const auto &day : summary.days) {
-        if (day.head > busiest.head)
-            busiest = day;
-    }
+        << " chambers, " << options.days << " days, generated in " << qRound(plant.generate())
+        << " ms\n";
+    const devdb::DemoPlantSummary::Day busiest = plant.busiest;
+    const QString folder = plant.folder;
+    QElapsedTimer t;
     const long baseline = peakMegabytes();
     qputenv("R120_ROLE_PASSWORD", options.rolePassword.toUtf8());
     devdb::KorvaServer::install();
-    const QString pdf = temp.filePath(QStringLiteral("r120.pdf"));
+    const QString pdf = plant.tempPath(QStringLiteral("r120.pdf"));
     out.flush();
 
     QElapsedTimer total;
@@ -92,7 +49,7 @@ int main(int argc, char *argv[])
     connection.setPassword(options.password);
     connection.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
     connection.open();
-    const double tConnect = ms(t);
+    const double tConnect = lapMs(t);
 
     quarters::QuartersDataSets ds(connection);
     quarters::QuartersRun run(ds);
@@ -103,16 +60,16 @@ int main(int argc, char *argv[])
     panel.dataAbate = db::datetime::fromDate(busiest.date);
     panel.dataBase = *panel.dataAbate + 2;
     run.prepare(panel);
-    const double tPrepare = ms(t);
+    const double tPrepare = lapMs(t);
     QSet<QString> chambers;
     for (ds.cds_Relatorio.first(); !ds.cds_Relatorio.eof(); ds.cds_Relatorio.next())
         chambers.insert(ds.cds_Relatorio.fieldByName(QStringLiteral("CAMARA")).asString());
     t.restart();
 
     const auto doc = run.generate();
-    const double tGenerate = ms(t);
+    const double tGenerate = lapMs(t);
     report::PdfDevice::write(*doc, pdf);
-    const double tPdf = ms(t);
+    const double tPdf = lapMs(t);
     const double tTotal = total.nsecsElapsed() / 1e6;
 
     QSet<QString> bookmarked;
