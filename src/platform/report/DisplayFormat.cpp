@@ -9,6 +9,25 @@ namespace r120::report {
 
 namespace {
 
+// Cuts a string of decimal digits to `keep` digits, rounding half up.
+// True when the carry added a new leading digit ("999" -> "1000").
+bool roundDigits(std::string &mant, int keep)
+{
+    const bool up = mant[static_cast<size_t>(keep)] >= '5';
+    mant.resize(static_cast<size_t>(keep));
+    if (!up)
+        return false;
+    for (int i = keep - 1; i >= 0; --i) {
+        if (mant[static_cast<size_t>(i)] != '9') {
+            ++mant[static_cast<size_t>(i)];
+            return false;
+        }
+        mant[static_cast<size_t>(i)] = '0';
+    }
+    mant.insert(mant.begin(), '1');
+    return true;
+}
+
 // Decimal digits of a non-negative value rounded to `decimals` places, as
 // the suite's formatting does it: first to 15 significant digits, then half
 // away from zero, so 2.675 with two decimals gives 2.68.
@@ -42,23 +61,8 @@ void roundedDigits(double a, int decimals, std::string &intPart, std::string &fr
         return;
     }
     if (keep < static_cast<int>(mant.size())) {
-        const bool up = mant[static_cast<size_t>(keep)] >= '5';
-        mant.resize(static_cast<size_t>(keep));
-        if (up) {
-            int i = keep - 1;
-            for (; i >= 0; --i) {
-                if (mant[static_cast<size_t>(i)] == '9') {
-                    mant[static_cast<size_t>(i)] = '0';
-                } else {
-                    ++mant[static_cast<size_t>(i)];
-                    break;
-                }
-            }
-            if (i < 0) {
-                mant.insert(mant.begin(), '1');
-                ++pointPos;
-            }
-        }
+        if (roundDigits(mant, keep))
+            ++pointPos;
     } else {
         mant.append(static_cast<size_t>(keep) - mant.size(), '0');
     }
@@ -91,23 +95,9 @@ void scientificDigits(double a, int count, std::string &digits, int &exponent)
     }
     exponent = *p == 'e' ? std::atoi(p + 1) : 0;
     if (count < static_cast<int>(mant.size())) {
-        const bool up = mant[static_cast<size_t>(count)] >= '5';
-        mant.resize(static_cast<size_t>(count));
-        if (up) {
-            int i = count - 1;
-            for (; i >= 0; --i) {
-                if (mant[static_cast<size_t>(i)] == '9') {
-                    mant[static_cast<size_t>(i)] = '0';
-                } else {
-                    ++mant[static_cast<size_t>(i)];
-                    break;
-                }
-            }
-            if (i < 0) {
-                mant.insert(mant.begin(), '1');
-                mant.pop_back();
-                ++exponent;
-            }
+        if (roundDigits(mant, count)) {
+            mant.pop_back();
+            ++exponent;
         }
     } else {
         mant.append(static_cast<size_t>(count) - mant.size(), '0');

@@ -107,6 +107,11 @@ void tst_DisplayFormat::numbers_data()
                                         << "0";
     QTest::newRow("scientific") << "0.00E+00" << 12345.0 << "pt-BR"
                                 << "1,23E+04";
+    // rounding carries into a new leading digit
+    QTest::newRow("carry into thousands") << "#,0.00" << 999.995 << "pt-BR"
+                                          << "1.000,00";
+    QTest::newRow("scientific carry") << "0.00E+00" << 9996.0 << "pt-BR"
+                                      << "1,00E+04";
     QTest::newRow("scientific small") << "0.0e-0" << 0.00012 << "pt-BR"
                                       << "1,2e-4";
     QTest::newRow("digits grouped in the middle") << "000-000" << 123456.0 << "pt-BR"
