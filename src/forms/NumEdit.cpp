@@ -53,9 +53,17 @@ Qt::Alignment qtAlignment(TNumEdit::TAlignment a)
 }
 
 // The character a key produces, as the box's rules see it: none for keys
-// that only move or delete (Delete produces no character).
+// that only move or delete (Delete produces no character); Ctrl with a
+// letter is the letter's control character (Ctrl+C is 3), Ctrl with any
+// other key no character.
 QChar typedCharacter(const QKeyEvent *event)
 {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
+        if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+            return QChar(event->key() - Qt::Key_A + 1);
+        return QChar();
+    }
     if (event->text().size() != 1 || event->key() == Qt::Key_Delete)
         return QChar();
     return event->text().at(0);
