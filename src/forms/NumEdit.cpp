@@ -196,17 +196,15 @@ bool TNumEdit::rangeCheck()
 
 void TNumEdit::focusInEvent(QFocusEvent *event)
 {
-    const bool reactivated = m_deactivated
-        && (event->reason() == Qt::ActiveWindowFocusReason
-            || event->reason() == Qt::PopupFocusReason);
-    m_deactivated = false;
-    if (m_keepingFocus || reactivated) {
-        // The focus never really left the box.
+    if (m_keepingFocus || m_inside) {
+        // The focus never really left the box: its window was inactive, or
+        // a failed range check put it back.
         QLineEdit::focusInEvent(event);
         if (m_keepingFocus)
             selectAll();
         return;
     }
+    m_inside = true;
     rewriteAsPlain();
     QLineEdit::focusInEvent(event);
     m_selectOnClick = event->reason() == Qt::MouseFocusReason;
@@ -218,18 +216,26 @@ void TNumEdit::focusInEvent(QFocusEvent *event)
 void TNumEdit::focusOutEvent(QFocusEvent *event)
 {
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
-        // Another window or a pop-up is in front; the box is still the
+        // Another window or a pop-up is in front; the box is still its
         // window's focused control.
-        m_deactivated = true;
         QLineEdit::focusOutEvent(event);
         return;
     }
     if (!rangeCheck())
         return;
+    m_inside = false;
     update();
     QLineEdit::focusOutEvent(event);
     if (OnExit)
         ui::HandlerGuard::run([&] { OnExit(this); });
+}
+
+void TNumEdit::hideEvent(QHideEvent *event)
+{
+    // A window that is shown again gives the focus anew.
+    if (!event->spontaneous())
+        m_inside = false;
+    QLineEdit::hideEvent(event);
 }
 
 void TNumEdit::mousePressEvent(QMouseEvent *event)

@@ -340,7 +340,7 @@ void TCF_Preview7::FormShow(QObject *Sender)
 void TCF_Preview7::NumEdit1Enter(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    if (Executed)
+    if (Executed || ppViewer1->isGenerating())
         return;
     ppViewer1->generate();
     Executed = true;
@@ -453,9 +453,9 @@ void TCF_Preview7::AdrockComboBox1Change(QObject *Sender)
     Q_UNUSED(Sender);
     const QString item = AdrockComboBox1->currentText();
     using Zoom = report::Viewer::ZoomSetting;
-    if (item == QLatin1String("Largura da Página")) {
+    if (item == QStringLiteral("Largura da Página")) {
         ppViewer1->setZoomSetting(Zoom::PageWidth);
-    } else if (item == QLatin1String("Página Inteira")) {
+    } else if (item == QStringLiteral("Página Inteira")) {
         ppViewer1->setZoomSetting(Zoom::WholePage);
     } else if (item == QLatin1String("Tamanho Normal")) {
         ppViewer1->setZoomPercentage(100);
