@@ -49,16 +49,19 @@ struct PagedReport
     }
 };
 
-// Runs `action` with the modal window once one is shown (polling the event
-// loop that the modal showing runs). A failed check inside `action` must
-// still close the window, so callers close it in a guard.
-inline void whenModal(std::function<void(QWidget *)> action)
+// Runs `action` with the modal window once one is shown and `ready` says
+// so (polling the event loop that the modal showing runs). The action must
+// not wait for the window itself: it may run inside an event loop that the
+// window runs. A failed check inside `action` must still close the window,
+// so callers close it in a guard.
+inline void whenModal(std::function<void(QWidget *)> action,
+                      std::function<bool(QWidget *)> ready = {})
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    QObject::connect(timer, &QTimer::timeout, [timer, action, ready] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
+        if (!modal || !modal->isVisible() || (ready && !ready(modal)))
             return;
         timer->stop();
         timer->deleteLater();

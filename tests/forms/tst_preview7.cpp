@@ -96,18 +96,20 @@ void tst_Preview7::executeShowsTheReportModally()
     PagedReport paged(4);
     TCF_Preview7 w;
     bool checked = false;
-    forms::test::whenModal([&](QWidget *modal) {
-        forms::test::CloseOnExit closer(modal);
-        QCOMPARE(modal, &w);
-        QCOMPARE(w.windowTitle(), QStringLiteral("Visualização"));
-        QVERIFY(w.windowState() & Qt::WindowMaximized);
-        QTRY_VERIFY(w.executed());
-        QVERIFY(w.NumEdit1->hasFocus());
-        QCOMPARE(w.ppViewer1->pageCount(), 4);
-        QCOMPARE(w.L_Status->text(), QStringLiteral("Página 1 de 4"));
-        QCOMPARE(w.AdrockComboBox1->currentText(), QStringLiteral("Largura da Página"));
-        checked = true;
-    });
+    forms::test::whenModal(
+        [&](QWidget *modal) {
+            forms::test::CloseOnExit closer(modal);
+            QCOMPARE(modal, &w);
+            QCOMPARE(w.windowTitle(), QStringLiteral("Visualização"));
+            QVERIFY(w.windowState() & Qt::WindowMaximized);
+            QVERIFY(w.executed());
+            QVERIFY(w.NumEdit1->hasFocus());
+            QCOMPARE(w.ppViewer1->pageCount(), 4);
+            QCOMPARE(w.L_Status->text(), QStringLiteral("Página 1 de 4"));
+            QCOMPARE(w.AdrockComboBox1->currentText(), QStringLiteral("Largura da Página"));
+            checked = true;
+        },
+        [&](QWidget *) { return w.executed(); });
     w.Execute(paged.report);
     QVERIFY(checked);
     QVERIFY(!w.isVisible());

@@ -341,14 +341,19 @@ void tst_PrintForm7::previewShowsTheReportModally()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QPointer<forms::TCF_Preview7> shown;
     int pages = 0;
-    forms::test::whenModal([&](QWidget *modal) {
-        forms::test::CloseOnExit closer(modal);
-        shown = forms::CF_Preview7;
-        QCOMPARE(modal, shown.data());
-        QVERIFY(w.commandRunning());
-        QTRY_VERIFY(shown->executed());
-        pages = shown->ppViewer1->pageCount();
-    });
+    forms::test::whenModal(
+        [&](QWidget *modal) {
+            forms::test::CloseOnExit closer(modal);
+            shown = forms::CF_Preview7;
+            QCOMPARE(modal, shown.data());
+            QVERIFY(w.commandRunning());
+            QVERIFY(shown->executed());
+            pages = shown->ppViewer1->pageCount();
+        },
+        [](QWidget *modal) {
+            auto *preview = qobject_cast<forms::TCF_Preview7 *>(modal);
+            return preview && preview->executed();
+        });
     QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
     QCOMPARE(pages, 5);
     QCOMPARE(paged.generations, 1);
