@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace r120::forms {
 
@@ -238,6 +239,10 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
                                QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"),
                                QStringLiteral("75%"), QStringLiteral("100%"),
                                QStringLiteral("150%")});
+    // Wide enough for its longest item in the font at hand.
+    const int zoomWidth = std::max(124, AdrockComboBox1->sizeHint().width());
+    AdrockComboBox1->setFixedWidth(zoomWidth);
+    Panel3->setFixedWidth(zoomWidth + 14);
 
     ppViewer1 = new report::Viewer(this);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
