@@ -355,26 +355,28 @@ void TNumEdit::paintEvent(QPaintEvent *event)
         QLineEdit::paintEvent(event);
         return;
     }
-    QPainter painter(this);
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
-    r = r.marginsRemoved(textMargins());
-    const QString s = formattedText();
-    painter.setFont(font());
-    painter.setPen(
-        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
-    const int margin = 2; // the line edit's own horizontal margin
-    const int w = painter.fontMetrics().horizontalAdvance(s);
-    int x = r.left() + margin;
-    if (FAlignment == taRightJustify)
-        x = r.right() - w - margin;
-    else if (FAlignment == taCenter)
-        x = (r.left() + r.right() + 1 - w) / 2;
-    painter.setClipRect(r);
-    painter.drawText(QRect(x, r.top(), std::max(w, 1), r.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, s);
+    ui::HandlerGuard::run([&] {
+        QPainter painter(this);
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+        QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+        r = r.marginsRemoved(textMargins());
+        const QString s = formattedText();
+        painter.setFont(font());
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        const int margin = 2; // the line edit's own horizontal margin
+        const int w = painter.fontMetrics().horizontalAdvance(s);
+        int x = r.left() + margin;
+        if (FAlignment == taRightJustify)
+            x = r.right() - w - margin;
+        else if (FAlignment == taCenter)
+            x = (r.left() + r.right() + 1 - w) / 2;
+        painter.setClipRect(r);
+        painter.drawText(QRect(x, r.top(), std::max(w, 1), r.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, s);
+    });
 }
 
 } // namespace r120::forms

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -80,6 +81,7 @@ private slots:
     void oneHandlerForBothButtons();
     void handlerSetAfterCreationReplacesTheGuard();
     void sairEndsTheModalShowing();
+    void setUpShowsThePrintDialog();
     void previewShowsTheReportModally();
 };
 
@@ -329,6 +331,27 @@ void tst_PrintForm7::sairEndsTheModalShowing()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(w.B_Sair, Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+}
+
+void tst_PrintForm7::setUpShowsThePrintDialog()
+{
+    ReportWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QString shown;
+    bool pageRange = false;
+    forms::test::whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        shown = QString::fromLatin1(modal->metaObject()->className());
+        pageRange = dialog && dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+        modal->close();
+    });
+    w.B_ConfiguraClick(&w);
+    QVERIFY2(pageRange, qPrintable(shown));
+    QCOMPARE(w.PrintDialog1(), w.findChild<QPrintDialog *>(QStringLiteral("PrintDialog1")));
+    // The second close button of derived windows.
+    w.ToolButton6Click(&w);
     QVERIFY(!w.isVisible());
 }
 
