@@ -93,7 +93,8 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *AOwner)
     layoutToolStrip();
 
     // Every key of the window passes FormKeyPress before the control.
-    qApp->installEventFilter(this);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 TCF_Global_Form7::~TCF_Global_Form7() = default;
