@@ -589,7 +589,8 @@ private:
             b.indicator = b.text.empty() ? SQL_NULL_DATA
                                          : static_cast<SQLLEN>(b.text.size() * sizeof(SQLWCHAR));
             rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                  std::max<SQLULEN>(1, b.text.size()), 0, wptr(b.text), b.indicator,
+                                  std::max<SQLULEN>(1, b.text.size()), 0, wptr(b.text),
+                                  static_cast<SQLLEN>(b.text.size() * sizeof(SQLWCHAR)),
                                   &b.indicator);
             break;
         case VarType::Bytes:
