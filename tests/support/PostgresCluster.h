@@ -77,11 +77,15 @@ public:
                     why))
             return false;
         QFile::remove(pwfile);
-        m_port = freePort();
-        if (!startServer(why))
-            return false;
-        watch();
-        return true;
+        // Another program may take the free port first: try a few.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_port = freePort();
+            if (startServer(why)) {
+                watch();
+                return true;
+            }
+        }
+        return false;
     }
 
     // Stops the server at once, as a crash or a power cut would.

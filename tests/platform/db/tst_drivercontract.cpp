@@ -92,6 +92,8 @@ private slots:
     void blobs();
     void unicodeText_data() { addDrivers(); }
     void unicodeText();
+    void textsLongerThanDeclaredReadWhole_data() { addDrivers(); }
+    void textsLongerThanDeclaredReadWhole();
     void errorsCarryTheDiagnostics_data();
     void errorsCarryTheDiagnostics();
     void automaticConnect_data() { addDrivers(); }
@@ -392,6 +394,27 @@ void tst_DriverContract::unicodeText()
     QCOMPARE(r.rows.size(), size_t(1));
     QCOMPARE(r.rows.at(0).at(0).toInt(), 1);
     QCOMPARE(r.rows.at(0).at(1).toString(), text);
+}
+
+void tst_DriverContract::textsLongerThanDeclaredReadWhole()
+{
+    QFETCH(Engine, engine);
+    CONNECT_OR_SKIP(c, engine);
+    for (int id = 1; id <= 3; ++id)
+        R120_NO_THROW(insert(c, id, "x"));
+    // An unsized VARCHAR is declared 255 characters long by psqlODBC; the
+    // rows are fetched in blocks and the longer value read again whole.
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QString::fromUtf8("Câmara %1 · ").arg(i);
+    Query q(c);
+    q.setSql("SELECT ID, CAST(:texto AS VARCHAR) \"TEXTO\" FROM CONTRATO ORDER BY ID");
+    q.paramByName("texto").setAsString(text);
+    ResultSet r;
+    R120_NO_THROW(r = q.fetchAll());
+    QCOMPARE(r.rows.size(), size_t(3));
+    for (const std::vector<Value> &row : r.rows)
+        QCOMPARE(row.at(1).toString(), text);
 }
 
 void tst_DriverContract::errorsCarryTheDiagnostics_data()

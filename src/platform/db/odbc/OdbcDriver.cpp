@@ -544,11 +544,13 @@ private:
                                                  : Value::fromString(text);
     }
 
+    // Straight from the fields: a QDateTime would ask the time zone for every
+    // value, which costs more than the whole fetch.
     static Value stampValue(const SQL_TIMESTAMP_STRUCT &ts)
     {
-        const QDateTime dt(QDate(ts.year, ts.month, ts.day),
-                           QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000)));
-        return Value::fromDateTime(datetime::fromDateTime(dt));
+        const QTime time(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000));
+        return Value::fromDateTime(datetime::fromDate(QDate(ts.year, ts.month, ts.day))
+                                   + time.msecsSinceStartOfDay() / 86400000.0);
     }
 
     static void bind(SQLHSTMT stmt, SQLUSMALLINT index, const Value &v, BoundParam &b)
