@@ -5,7 +5,9 @@
 #include "platform/db/SqlLexer.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -98,6 +100,13 @@ Diagnostics diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
     if (m.hasMatch())
         code = m.captured(1).toInt();
     const QString &state = d.sqlState;
+    // Oracle's words for a session that is gone: killed, not logged on,
+    // idle time exceeded, end of file on the channel, not connected, lost
+    // contact.
+    static const int oracleLost[] = {28, 1012, 2396, 3113, 3114, 3135};
+    if (m.hasMatch()
+        && std::find(std::begin(oracleLost), std::end(oracleLost), code) != std::end(oracleLost))
+        lost = true;
     ErrorCategory category = fallback;
     if (lost || state.startsWith(QLatin1String("08")) || state == QLatin1String("HYT00")
         || state == QLatin1String("HYT01") || state == QLatin1String("IM002")
