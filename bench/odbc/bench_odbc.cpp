@@ -3,7 +3,9 @@
 // without decimals, a double, a date, texts of several sizes, nulls), every
 // row fetched through ODBC with block fetch, against psql's COPY TO STDOUT of
 // the same query measured in the same run.
-//   bench_odbc [--rows N] [--runs N]
+//   bench_odbc [--rows N] [--runs N] [--options "Key=Value;..."]
+// The fetch is measured with psqlODBC's defaults and streaming in blocks of
+// 5000 rows, or with the given options at the end of the connect string.
 
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
@@ -43,12 +45,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int rows = 100000;
     int runs = 3;
+    QString options;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--rows"))
             rows = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--options"))
+            options = args[i + 1];
     }
     const QString missing = PostgresCluster::unavailableReason();
     if (!missing.isEmpty())
@@ -106,37 +111,46 @@ int main(int argc, char **argv)
         copyBytes = bytes;
     }
 
-    qint64 odbcBest = -1;
-    size_t fetched = 0;
-    try {
-        Connection c;
-        c.setDatabase(cluster.connectString());
-        c.open();
-        for (int run = 0; run < runs; ++run) {
-            Query q(c);
-            q.setSql(QLatin1String(selectAll));
-            clock.restart();
-            const ResultSet r = q.fetchAll();
-            const qint64 ms = clock.elapsed();
-            fetched = r.rows.size();
-            odbcBest = odbcBest < 0 ? ms : std::min(odbcBest, ms);
-        }
-    } catch (const DatabaseError &e) {
-        fail(e.message());
-    }
-    if (fetched != size_t(rows))
-        fail(QStringLiteral("fetched %1 rows of %2").arg(fetched).arg(rows));
-
-    const double perSecond = odbcBest > 0 ? rows * 1000.0 / odbcBest : 0;
     print(QStringLiteral("psql COPY ... TO STDOUT: %1 ms (best of %2), %3 bytes")
               .arg(copyBest)
               .arg(runs)
               .arg(copyBytes));
-    print(QStringLiteral("ODBC block fetch:        %1 ms (best of %2), %3 rows/s")
-              .arg(odbcBest)
-              .arg(runs)
-              .arg(qRound(perSecond)));
-    print(QStringLiteral("ODBC / COPY time:        %1x")
-              .arg(copyBest > 0 ? double(odbcBest) / copyBest : 0.0, 0, 'f', 2));
+
+    // psqlODBC keeps the whole result in memory before the first row by
+    // default; with declare/fetch it streams blocks, as Oracle's driver does.
+    const QStringList settings = options.isEmpty()
+        ? QStringList {QString(), QStringLiteral("UseDeclareFetch=1;Fetch=5000")}
+        : QStringList {options};
+    for (const QString &extra : settings) {
+        qint64 odbcBest = -1;
+        size_t fetched = 0;
+        try {
+            Connection c;
+            c.setDatabase(cluster.connectString()
+                          + (extra.isEmpty() ? QString() : QLatin1Char(';') + extra));
+            c.open();
+            for (int run = 0; run < runs; ++run) {
+                Query q(c);
+                q.setSql(QLatin1String(selectAll));
+                clock.restart();
+                const ResultSet r = q.fetchAll();
+                const qint64 ms = clock.elapsed();
+                fetched = r.rows.size();
+                odbcBest = odbcBest < 0 ? ms : std::min(odbcBest, ms);
+            }
+        } catch (const DatabaseError &e) {
+            fail(e.message());
+        }
+        if (fetched != size_t(rows))
+            fail(QStringLiteral("fetched %1 rows of %2").arg(fetched).arg(rows));
+        const double perSecond = odbcBest > 0 ? rows * 1000.0 / odbcBest : 0;
+        print(QStringLiteral("ODBC block fetch (%1): %2 ms (best of %3), %4 rows/s, %5x the "
+                             "COPY time")
+                  .arg(extra.isEmpty() ? QStringLiteral("driver defaults") : extra)
+                  .arg(odbcBest)
+                  .arg(runs)
+                  .arg(qRound(perSecond))
+                  .arg(copyBest > 0 ? double(odbcBest) / copyBest : 0.0, 0, 'f', 2));
+    }
     return 0;
 }
