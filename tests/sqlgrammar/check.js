@@ -7,6 +7,10 @@
 // "message"}]}, ...], one entry per statement, in order; an empty list of
 // errors means the grammar accepts the text.
 //
+// Beyond the grammar, one fault it cannot see is reported: a double-quoted
+// name where a value is expected ("= \"MI\""), which SQLite takes as a text
+// and Oracle as a column name.
+//
 // Two known limits of that grammar are worked around, token by token (never
 // inside a literal, a quoted name or a comment), so that only real faults
 // show:
@@ -52,6 +56,27 @@ function roleWithPassword(text, tokens) {
     return null;
 }
 
+// A double-quoted name right after a comparison, a concatenation or
+// THEN/ELSE stands where a value is expected.
+const valueBefore = new Set(['=', '<>', '!=', '^=', '<', '>', '<=', '>=', '||', '|', 'LIKE',
+    'THEN', 'ELSE']);
+
+function quotedValues(tokens) {
+    const s = significant(tokens);
+    const errors = [];
+    for (let i = 1; i < s.length; ++i) {
+        if (s[i].type === PlSqlLexer.DELIMITED_ID && valueBefore.has(s[i - 1].text.toUpperCase())) {
+            errors.push({
+                line: s[i].line,
+                column: s[i].column,
+                message: `double-quoted ${s[i].text} stands where a value is expected: Oracle `
+                    + 'reads it as a column name (a text is written in single quotes)',
+            });
+        }
+    }
+    return errors;
+}
+
 // The grammar lists every token it would have taken; the first few say
 // enough.
 function shorten(message) {
@@ -65,7 +90,7 @@ function check(text) {
         line: e.startLine,
         column: e.startColumn,
         message: shorten(e.message),
-    }));
+    })).concat(quotedValues(tokens));
 }
 
 let input = '';

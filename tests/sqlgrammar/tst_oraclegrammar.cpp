@@ -65,6 +65,7 @@ const Fault faults[] = {
      "KORVA_PCP.LINHA_PRODUCAO AS l"},
     {"LIMIT", "GetLogotipoEmpresa", "GET_EMPRESA", "GET_EMPRESA LIMIT 1"},
     {"INSERT OR REPLACE", "InsertClausulaIn NUMERO", "INSERT INTO", "INSERT OR REPLACE INTO"},
+    {"double-quoted text", "GetLogotipoEmpresa", "= KORVA.PKG_KORVA.GET_EMPRESA", "= \"1\""},
     {"DELETE with USING", "DeleteClausulaIn", "DELETE KORVA.CLAUSULA_IN",
      "DELETE FROM KORVA.CLAUSULA_IN USING KORVA.CLAUSULA_IN"},
 };
