@@ -271,10 +271,13 @@ QString passwordOf(const QString &connect)
     throw DatabaseError(e.category(), e.code(), message, e.sqlState());
 }
 
-// Rows fetched per block, and the largest text a block binds in place (in
-// characters as the driver declares them); longer or unbounded columns are
-// read one row at a time.
+// Rows fetched per block: up to BlockRows, fewer for wide rows so that a
+// block holds about BlockBytes, never fewer than MinBlockRows. The largest
+// text a block binds in place is MaxBoundText characters as the driver
+// declares them; longer or unbounded columns are read one row at a time.
 constexpr SQLULEN BlockRows = 512;
+constexpr SQLULEN MinBlockRows = 16;
+constexpr SQLLEN BlockBytes = 1024 * 1024;
 constexpr int MaxBoundText = 4000;
 
 // A column bound for block fetch: BlockRows values side by side.
@@ -445,6 +448,7 @@ private:
     {
         const size_t count = result.columns.size();
         std::vector<ColumnBlock> blocks(count);
+        SQLLEN rowWidth = 0;
         for (size_t c = 0; c < count; ++c) {
             ColumnBlock &b = blocks[c];
             const ColumnInfo &info = result.columns[c];
@@ -470,21 +474,30 @@ private:
                 b.width = sizeof(SQLBIGINT);
                 break;
             }
-            b.data.assign(static_cast<size_t>(b.width) * BlockRows, 0);
-            b.indicators.assign(BlockRows, 0);
+            rowWidth += b.width + SQLLEN(sizeof(SQLLEN));
         }
-        SQLULEN fetched = 0;
+        // Wide rows get fewer per block, so that a block stays near
+        // BlockBytes whatever the columns.
+        SQLULEN rows = std::max<SQLULEN>(
+            MinBlockRows, std::min<SQLULEN>(BlockRows, SQLULEN(BlockBytes / rowWidth)));
         SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE,
                        reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-        checkStatement(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                      reinterpret_cast<SQLPOINTER>(BlockRows), 0),
-                       stmt, QStringLiteral("cannot set the fetch block size"));
+        checkStatement(
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0),
+            stmt, QStringLiteral("cannot set the fetch block size"));
         // A driver may lower the block size (SQL_SUCCESS_WITH_INFO); read
         // what it took.
-        SQLULEN rows = BlockRows;
-        SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &rows, 0, nullptr);
-        rows = std::max<SQLULEN>(1, std::min(rows, BlockRows));
+        SQLULEN taken = rows;
+        SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr);
+        rows = std::max<SQLULEN>(1, std::min(rows, taken));
+        for (ColumnBlock &b : blocks) {
+            b.data.resize(static_cast<size_t>(b.width) * rows);
+            b.indicators.resize(rows);
+        }
+        std::vector<SQLUSMALLINT> status(rows, SQL_ROW_SUCCESS);
+        SQLULEN fetched = 0;
         SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
         for (size_t c = 0; c < count; ++c) {
             ColumnBlock &b = blocks[c];
             checkStatement(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), b.cType,
@@ -498,6 +511,9 @@ private:
                 break;
             checkStatement(rc, stmt, QStringLiteral("cannot fetch rows"));
             for (SQLULEN r = 0; r < fetched; ++r) {
+                if (status[r] == SQL_ROW_ERROR)
+                    raise(diagnostics(SQL_HANDLE_STMT, stmt),
+                          QStringLiteral("cannot fetch row %1").arg(result.rows.size() + 1));
                 std::vector<Value> row;
                 row.reserve(count);
                 for (size_t c = 0; c < count; ++c)
@@ -505,10 +521,11 @@ private:
                                        static_cast<SQLUSMALLINT>(c + 1)));
                 result.rows.push_back(std::move(row));
             }
-            if (fetched < rows)
-                break;
         }
         SQLFreeStmt(stmt, SQL_UNBIND);
+        // The statement handle keeps these pointers until it is freed.
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
     }
 
     // The value of one bound cell.
