@@ -7,6 +7,7 @@ namespace r120::db {
 const QString Connection::DatabaseParam = QStringLiteral("Database");
 const QString Connection::UserNameParam = QStringLiteral("User_Name");
 const QString Connection::PasswordParam = QStringLiteral("Password");
+const QString Connection::LoginTimeoutParam = QStringLiteral("LoginTimeout");
 
 namespace {
 
@@ -79,6 +80,7 @@ void Connection::open()
         settings.database = database();
         settings.userName = userName();
         settings.password = password();
+        settings.loginTimeout = qMax(0, param(LoginTimeoutParam).toInt());
         m_session = openDriverSession(settings);
     } catch (...) {
         m_opening = false;
@@ -113,6 +115,34 @@ DriverSession &Connection::session()
         }
     }
     return *m_session;
+}
+
+ResultSet Connection::runQuery(const QString &sql, const ParamList &params)
+{
+    DriverSession &open = session();
+    if (m_monitor)
+        m_monitor(sql);
+    try {
+        return open.query(sql, params);
+    } catch (const DatabaseError &e) {
+        if (e.category() == ErrorCategory::Connection)
+            close();
+        throw;
+    }
+}
+
+long long Connection::runCommand(const QString &sql, const ParamList &params)
+{
+    DriverSession &open = session();
+    if (m_monitor)
+        m_monitor(sql);
+    try {
+        return open.execute(sql, params);
+    } catch (const DatabaseError &e) {
+        if (e.category() == ErrorCategory::Connection)
+            close();
+        throw;
+    }
 }
 
 } // namespace r120::db

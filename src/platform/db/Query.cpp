@@ -34,7 +34,7 @@ void Query::clearSql()
 
 ResultSet Query::fetchAll()
 {
-    ResultSet result = m_connection->session().query(text(), m_params);
+    ResultSet result = m_connection->runQuery(text(), m_params);
     const TypeMap &rules = m_connection->typeMap();
     for (size_t c = 0; c < result.columns.size(); ++c) {
         const ColumnInfo mapped = applyTypeMap(rules, result.columns[c]);
@@ -49,7 +49,7 @@ ResultSet Query::fetchAll()
 
 long long Query::execute()
 {
-    return m_connection->session().execute(text(), m_params);
+    return m_connection->runCommand(text(), m_params);
 }
 
 } // namespace r120::db
