@@ -1,6 +1,7 @@
-#include <QProcess>
+#include <QByteArray>
 #include <QStringList>
 #include <QtTest>
+#include <cstdio>
 
 // The dynamic symbols each build of the library defines, as `nm -D` lists
 // them: the shipped library exports the host contract and nothing else; the
@@ -20,25 +21,31 @@ class tst_ExportedSymbols : public QObject
 
 private:
     // The names `nm -D --defined-only` lists for `library`, sorted; empty
-    // with `error` set when nm fails.
-    static QStringList definedSymbols(const QString &library, QString *error)
+    // with `error` set when nm fails. Through popen rather than QProcess,
+    // which the 32-bit suites' emulator cannot run.
+    static QStringList definedSymbols(const char *library, QString *error)
     {
-        QProcess nm;
-        nm.start(QStringLiteral(R120_NM),
-                 {QStringLiteral("-D"), QStringLiteral("--defined-only"),
-                  QStringLiteral("--format=posix"), library});
-        if (!nm.waitForFinished(60000) || nm.exitStatus() != QProcess::NormalExit
-            || nm.exitCode() != 0) {
-            *error = QStringLiteral("nm failed on %1: %2 %3")
-                         .arg(library, nm.errorString(),
-                              QString::fromLocal8Bit(nm.readAllStandardError()));
+        const QByteArray command = QByteArray("'") + R120_NM
+            + "' -D --defined-only --format=posix '" + library + "' 2>&1";
+        FILE *nm = popen(command.constData(), "r");
+        if (!nm) {
+            *error = QStringLiteral("nm could not be started");
+            return {};
+        }
+        QByteArray output;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, nm)) > 0;)
+            output.append(buffer, static_cast<int>(n));
+        if (pclose(nm) != 0) {
+            *error = QStringLiteral("nm failed on %1: %2")
+                         .arg(QString::fromLocal8Bit(library), QString::fromLocal8Bit(output));
             return {};
         }
         QStringList names;
-        const QStringList lines = QString::fromLocal8Bit(nm.readAllStandardOutput())
-                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &line : lines)
-            names << line.section(QLatin1Char(' '), 0, 0);
+        for (const QByteArray &line : output.split('\n')) {
+            if (!line.isEmpty())
+                names << QString::fromLatin1(line.left(line.indexOf(' ')));
+        }
         names.sort();
         return names;
     }
@@ -47,7 +54,7 @@ private slots:
     void shippedLibraryExportsTheHostContractOnly()
     {
         QString error;
-        const QStringList names = definedSymbols(QStringLiteral(R120_SHIPPED_LIBRARY_PATH), &error);
+        const QStringList names = definedSymbols(R120_SHIPPED_LIBRARY_PATH, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(names, hostContract);
     }
@@ -55,7 +62,7 @@ private slots:
     void testBuildAddsItsHooks()
     {
         QString error;
-        const QStringList names = definedSymbols(QStringLiteral(R120_LIBRARY_PATH), &error);
+        const QStringList names = definedSymbols(R120_LIBRARY_PATH, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QStringList hooks = names;
         for (const QString &name : hostContract)
