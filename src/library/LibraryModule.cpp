@@ -39,7 +39,10 @@ struct ModuleState
 
 ModuleState &state()
 {
-    static ModuleState s;
+    // Never destroyed by the runtime's exit handlers, which on Windows run
+    // at process exit too: then nothing may be torn down (LoadHook.cpp).
+    // A real unload empties it.
+    static ModuleState &s = *new ModuleState;
     return s;
 }
 

@@ -32,7 +32,10 @@ const char *const decoyCompany = "66";
 // flag from the stack would see.
 constexpr std::uint32_t decoyModal = 0x5A;
 constexpr std::uint32_t directionFlag = 1u << 10;
-constexpr std::uint32_t mxcsrControlBits = 0xFFC0; // without the exception flags
+// The bits that count: x87 bits 6 and 7 are reserved (bit 6 reads back as 1
+// on most processors); MXCSR without its exception flags.
+constexpr std::uint16_t x87ControlBits = 0x1F3F;
+constexpr std::uint32_t mxcsrControlBits = 0xFFC0;
 
 // The words the library must not read (the registers and stack slots that a
 // wrong convention would take an argument from) all point at one decoy:
@@ -208,7 +211,7 @@ QStringList frameFailures(const char *name, const AbiSetup &setup, const HostCal
         failures << QStringLiteral("%1: flag check: the direction flag is set after the call")
                         .arg(QLatin1String(name));
     const std::uint16_t x87 = frame.x87ControlWord & 0xFFFF;
-    if (x87 != setup.x87ControlWord) {
+    if ((x87 & x87ControlBits) != (setup.x87ControlWord & x87ControlBits)) {
         failures << QStringLiteral("%1: x87 check: control word %2 after the call, %3 before")
                         .arg(QLatin1String(name), hex(x87, 4), hex(setup.x87ControlWord, 4));
     }
@@ -227,7 +230,7 @@ QStringList raiseFailures(const char *name, const AbiSetup &setup, const HostCal
     if (call.error == QLatin1String(notAStdException))
         failures << QStringLiteral("%1 raised something that is not a std::exception")
                         .arg(QLatin1String(name));
-    if (call.x87AtCatch != setup.x87ControlWord) {
+    if ((call.x87AtCatch & x87ControlBits) != (setup.x87ControlWord & x87ControlBits)) {
         failures << QStringLiteral("%1: x87 check: the handler found control word %2, the host "
                                    "had %3")
                         .arg(QLatin1String(name), hex(call.x87AtCatch, 4),
