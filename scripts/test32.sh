@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # start programs through QProcess (tst_host runs r120-host; the PDF and
 # printing suites run pdftotext and pdfinfo), which fails under qemu-user.
 required=(
-    abi exports exportedsymbols librarymodule settingstext
+    abi exportboundary exports exportedsymbols librarymodule settingstext
     globallibrary databaseutils dailylog deploymentsettings
 )
 # Run as well when the tree has them.
