@@ -10,6 +10,7 @@
 #include "platform/ui/MessageService.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
+#include "session/DailyLog.h"
 #include "session/U_Global_Library.h"
 
 #include <cmath>
@@ -38,7 +39,10 @@ struct ModuleState
 
 ModuleState &state()
 {
-    static ModuleState s;
+    // Never destroyed by the runtime's exit handlers, which on Windows run
+    // at process exit too: then nothing may be torn down (LoadHook.cpp).
+    // A real unload empties it.
+    static ModuleState &s = *new ModuleState;
     return s;
 }
 
@@ -182,6 +186,18 @@ void LibraryModule::exRDisponibilidadeQuartos(int modal)
     (void)modal;
     throw ui::Error(QStringLiteral("O relatório R120 (Disponibilidade de Quartos) ainda não está "
                                    "disponível nesta versão da biblioteca."));
+}
+
+void LibraryModule::logExportFailure(const char *exportName, const char *message) noexcept
+{
+    try {
+        session::DailyLog(TGlobal_Library::logFolder())
+            .write(QStringLiteral("%1: %2").arg(QString::fromUtf8(exportName),
+                                                QString::fromUtf8(message)),
+                   QStringLiteral("R120_"));
+    } catch (...) {
+        // The host gets the failure all the same.
+    }
 }
 
 } // namespace r120::library
