@@ -61,7 +61,7 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *AOwner)
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(QFont(QString::fromLatin1("MS Sans Serif"), 8));
     setFixedSize(615, 335);
 
     Panel_ToolBar = whitePanel(this, QStringLiteral("Panel_ToolBar"));

@@ -101,7 +101,7 @@ QToolButton *TCF_Print_Form7::commandButton(const QString &name, const QString &
     // A speed button never takes the focus: the field being edited keeps it
     // until the command takes it away.
     button->setFocusPolicy(Qt::NoFocus);
-    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    QFont font(QString::fromLatin1("MS Sans Serif"), 8);
     font.setBold(true);
     button->setFont(font);
     QPalette p = button->palette();

@@ -121,7 +121,7 @@ QToolButton *toolBarButton(QWidget *parent, const QString &name, const QString &
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFocusPolicy(Qt::NoFocus);
-    QFont f(QStringLiteral("MS Sans Serif"), 8);
+    QFont f(QString::fromLatin1("MS Sans Serif"), 8);
     f.setBold(true);
     b->setFont(f);
     QPalette p = b->palette();
@@ -169,7 +169,7 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
     setWindowTitle(QStringLiteral("Visualização"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(QFont(QString::fromLatin1("MS Sans Serif"), 8));
     resize(941, 658);
     setWindowState(Qt::WindowMaximized);
 
@@ -215,7 +215,7 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
     NumEdit1->setDecimals(0);
     NumEdit1->setShowSeparator(true);
     NumEdit1->setValue(1);
-    QFont pageFont(QStringLiteral("MS Sans Serif"));
+    QFont pageFont(QString::fromLatin1("MS Sans Serif"));
     pageFont.setPixelSize(13);
     pageFont.setBold(true);
     NumEdit1->setFont(pageFont);

@@ -46,7 +46,7 @@ SearchWidgets SearchWidgets::create(QDialog *dialog, int panelHeight)
 {
     SearchWidgets w;
     dialog->setWindowTitle(QStringLiteral("Pesquisa "));
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(QString::fromLatin1("MS Sans Serif"));
     font.setPointSize(8);
     dialog->setFont(font);
 
@@ -100,7 +100,7 @@ SearchWidgets SearchWidgets::create(QDialog *dialog, int panelHeight)
     auto *opcoes = new QVBoxLayout(w.opcoesCaixa);
     opcoes->setContentsMargins(0, 0, 0, 0);
     opcoes->setSpacing(0);
-    QFont tahoma(QStringLiteral("Tahoma"));
+    QFont tahoma(QString::fromLatin1("Tahoma"));
     tahoma.setPointSize(8);
     tahoma.setBold(true);
     const auto radio = [&](const QString &name, const QString &caption) {
