@@ -32,6 +32,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -61,6 +63,9 @@ struct TParametrosPesquisa
     QString nomeCampoAtivo; // upper case; empty: ATIVO when Sql mentions it
     pgStyle Style = pgWordSearch; // not consulted by the dialog
     bool utilizaMultiplasSelecao = false; // true: marks and a list of marked rows
+    // Values the caller's statement takes as :name parameters, bound by name
+    // on every opening; none after clearing.
+    std::vector<std::pair<QString, db::Value>> Parametros;
 };
 
 class TF_PesquisaGlobal7Report : public QDialog
