@@ -6,6 +6,7 @@
 #include "platform/ui/Error.h"
 #include "platform/ui/FormatSettings.h"
 #include "platform/ui/LibraryApplication.h"
+#include "reports/quarters/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/U_Global_Library.h"
@@ -160,11 +161,20 @@ private slots:
         QVERIFY(!Global_Library->DBXConnection.isOpen());
     }
 
-    void reportExportIsNotAvailableYet()
+    void reportExportWithoutSettingsLeavesNoWindow()
     {
+        // Before DBSyncXE the server clock of a modal call cannot be read:
+        // the error leaves, and the window made for the call goes with it.
         LibraryModule::load();
         const QString error = errorOf([] { LibraryModule::exRDisponibilidadeQuartos(1); });
-        QVERIFY2(error.contains(QStringLiteral("ainda não está disponível")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("ORA-12154")), qPrintable(error));
+        QCOMPARE(r120::quarters::F_RDisponibilidadeQuartos, nullptr);
+        QVERIFY(r120::ui::LibraryApplication::instance());
+        QCOMPARE(r120::ui::LibraryApplication::instance()
+                     ->windowOwner()
+                     ->findChildren<r120::quarters::TF_RDisponibilidadeQuartos *>()
+                     .size(),
+                 0);
     }
 };
 
