@@ -107,7 +107,7 @@ extern "C" R120_EXPORT void r120_test_set_print_file(const char *path)
 
 // The texts of the open preview window's pages in drawing order, one per
 // line, pages separated by a form feed, in UTF-8 ("<no preview>" when no
-// preview window is open, "<no document>" before generation).
+// preview window is open, "<no document>" until generation is complete).
 extern "C" R120_EXPORT const char *r120_test_preview_texts()
 {
     static std::string result;
@@ -117,7 +117,7 @@ extern "C" R120_EXPORT const char *r120_test_preview_texts()
         return result.c_str();
     }
     const std::shared_ptr<r120::report::Document> document = preview->ppViewer1->document();
-    if (!document) {
+    if (!document || !document->isComplete()) {
         result = "<no document>";
         return result.c_str();
     }
