@@ -12,6 +12,7 @@
 #include "reports/quarters/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
+#include "session/DailyLog.h"
 #include "session/U_Global_Library.h"
 
 #include <cmath>
@@ -40,7 +41,10 @@ struct ModuleState
 
 ModuleState &state()
 {
-    static ModuleState s;
+    // Never destroyed by the runtime's exit handlers, which on Windows run
+    // at process exit too: then nothing may be torn down (LoadHook.cpp).
+    // A real unload empties it.
+    static ModuleState &s = *new ModuleState;
     return s;
 }
 
@@ -189,6 +193,18 @@ void LibraryModule::exRDisponibilidadeQuartos(int modal)
     ui::LibraryApplication &app = *state().app;
     app.ensureApplication();
     quarters::QuartersExport::open(app.windowOwner(), module.DBXConnection, (modal & 0xff) != 0);
+}
+
+void LibraryModule::logExportFailure(const char *exportName, const char *message) noexcept
+{
+    try {
+        session::DailyLog(TGlobal_Library::logFolder())
+            .write(QStringLiteral("%1: %2").arg(QString::fromUtf8(exportName),
+                                                QString::fromUtf8(message)),
+                   QStringLiteral("R120_"));
+    } catch (...) {
+        // The host gets the failure all the same.
+    }
 }
 
 } // namespace r120::library

@@ -15,8 +15,12 @@
 #include <cmath>
 #include <string>
 
-// Test hook, built only with R120_TEST_HOOKS: lets an end-to-end test that
-// loads the library like a host read the session's state. It runs `sql` on
+// Test hooks of the test build (libr120-test.so, target r120_testbuild),
+// never of the shipped library. Their names begin with r120_test_, which the
+// test build's version script (r120-test.map) exports.
+
+// Lets an end-to-end test that loads the library like a host read the
+// session's state. It runs `sql` on
 // Global_Library->DBXConnection and returns the first row's values joined
 // by '|' (NULL for a null, "<no rows>" for an empty result), in UTF-8; the
 // text lives until the next call. Failures leave it as exceptions, like the

@@ -241,10 +241,12 @@ private slots:
             QCOMPARE(lib.query(stateQuery), QStringLiteral("DEMO|KORVA_USER|1|3"));
         }
         {
-            // The built library has no file beside it: the role is refused.
+            // The built library has no file beside it: the missing setting
+            // is named.
             LoadedLibrary lib;
             QVERIFY(lib.isValid());
-            QVERIFY(!lib.dbSyncXE(good("3")).isEmpty());
+            const QString error = lib.dbSyncXE(good("3"));
+            QVERIFY2(error.contains(QLatin1String("R120_ROLE_PASSWORD")), qPrintable(error));
         }
     }
 
