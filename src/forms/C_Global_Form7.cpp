@@ -150,6 +150,10 @@ bool TCF_Global_Form7::eventFilter(QObject *watched, QEvent *event)
     auto *widget = static_cast<QWidget *>(watched);
     if (widget->window() != this)
         return false;
+    // Once per key: not again as an ignored key travels up to the parents.
+    QWidget *focus = QApplication::focusWidget();
+    if (widget != focus && !(focus == nullptr && widget == this))
+        return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     const QChar typed = typedCharacter(keyEvent);
     if (typed.isNull())

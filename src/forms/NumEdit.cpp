@@ -53,9 +53,17 @@ Qt::Alignment qtAlignment(TNumEdit::TAlignment a)
 }
 
 // The character a key produces, as the box's rules see it: none for keys
-// that only move or delete (Delete produces no character).
+// that only move or delete (Delete produces no character); Ctrl with a
+// letter is the letter's control character (Ctrl+C is 3), Ctrl with any
+// other key no character.
 QChar typedCharacter(const QKeyEvent *event)
 {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
+        if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+            return QChar(event->key() - Qt::Key_A + 1);
+        return QChar();
+    }
     if (event->text().size() != 1 || event->key() == Qt::Key_Delete)
         return QChar();
     return event->text().at(0);
@@ -188,17 +196,15 @@ bool TNumEdit::rangeCheck()
 
 void TNumEdit::focusInEvent(QFocusEvent *event)
 {
-    const bool reactivated = m_deactivated
-        && (event->reason() == Qt::ActiveWindowFocusReason
-            || event->reason() == Qt::PopupFocusReason);
-    m_deactivated = false;
-    if (m_keepingFocus || reactivated) {
-        // The focus never really left the box.
+    if (m_keepingFocus || m_inside) {
+        // The focus never really left the box: its window was inactive, or
+        // a failed range check put it back.
         QLineEdit::focusInEvent(event);
         if (m_keepingFocus)
             selectAll();
         return;
     }
+    m_inside = true;
     rewriteAsPlain();
     QLineEdit::focusInEvent(event);
     m_selectOnClick = event->reason() == Qt::MouseFocusReason;
@@ -210,18 +216,26 @@ void TNumEdit::focusInEvent(QFocusEvent *event)
 void TNumEdit::focusOutEvent(QFocusEvent *event)
 {
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
-        // Another window or a pop-up is in front; the box is still the
+        // Another window or a pop-up is in front; the box is still its
         // window's focused control.
-        m_deactivated = true;
         QLineEdit::focusOutEvent(event);
         return;
     }
     if (!rangeCheck())
         return;
+    m_inside = false;
     update();
     QLineEdit::focusOutEvent(event);
     if (OnExit)
         ui::HandlerGuard::run([&] { OnExit(this); });
+}
+
+void TNumEdit::hideEvent(QHideEvent *event)
+{
+    // A window that is shown again gives the focus anew.
+    if (!event->spontaneous())
+        m_inside = false;
+    QLineEdit::hideEvent(event);
 }
 
 void TNumEdit::mousePressEvent(QMouseEvent *event)
@@ -341,26 +355,28 @@ void TNumEdit::paintEvent(QPaintEvent *event)
         QLineEdit::paintEvent(event);
         return;
     }
-    QPainter painter(this);
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
-    r = r.marginsRemoved(textMargins());
-    const QString s = formattedText();
-    painter.setFont(font());
-    painter.setPen(
-        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
-    const int margin = 2; // the line edit's own horizontal margin
-    const int w = painter.fontMetrics().horizontalAdvance(s);
-    int x = r.left() + margin;
-    if (FAlignment == taRightJustify)
-        x = r.right() - w - margin;
-    else if (FAlignment == taCenter)
-        x = (r.left() + r.right() + 1 - w) / 2;
-    painter.setClipRect(r);
-    painter.drawText(QRect(x, r.top(), std::max(w, 1), r.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, s);
+    ui::HandlerGuard::run([&] {
+        QPainter painter(this);
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+        QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+        r = r.marginsRemoved(textMargins());
+        const QString s = formattedText();
+        painter.setFont(font());
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        const int margin = 2; // the line edit's own horizontal margin
+        const int w = painter.fontMetrics().horizontalAdvance(s);
+        int x = r.left() + margin;
+        if (FAlignment == taRightJustify)
+            x = r.right() - w - margin;
+        else if (FAlignment == taCenter)
+            x = (r.left() + r.right() + 1 - w) / 2;
+        painter.setClipRect(r);
+        painter.drawText(QRect(x, r.top(), std::max(w, 1), r.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, s);
+    });
 }
 
 } // namespace r120::forms

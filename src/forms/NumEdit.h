@@ -69,6 +69,7 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -90,7 +91,7 @@ private:
 
     bool m_selectOnClick = false; // the focus came with a mouse press
     bool m_keepingFocus = false; // putting the focus back after a failed check
-    bool m_deactivated = false; // the window lost activation while focused
+    bool m_inside = false; // entered and not left (the window may be inactive)
 };
 
 } // namespace r120::forms

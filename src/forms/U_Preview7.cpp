@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace r120::forms {
 
@@ -238,6 +239,10 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
                                QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"),
                                QStringLiteral("75%"), QStringLiteral("100%"),
                                QStringLiteral("150%")});
+    // Wide enough for its longest item in the font at hand.
+    const int zoomWidth = std::max(124, AdrockComboBox1->sizeHint().width());
+    AdrockComboBox1->setFixedWidth(zoomWidth);
+    Panel3->setFixedWidth(zoomWidth + 14);
 
     ppViewer1 = new report::Viewer(this);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
@@ -340,7 +345,7 @@ void TCF_Preview7::FormShow(QObject *Sender)
 void TCF_Preview7::NumEdit1Enter(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    if (Executed)
+    if (Executed || ppViewer1->isGenerating())
         return;
     ppViewer1->generate();
     Executed = true;
@@ -453,9 +458,9 @@ void TCF_Preview7::AdrockComboBox1Change(QObject *Sender)
     Q_UNUSED(Sender);
     const QString item = AdrockComboBox1->currentText();
     using Zoom = report::Viewer::ZoomSetting;
-    if (item == QLatin1String("Largura da Página")) {
+    if (item == QStringLiteral("Largura da Página")) {
         ppViewer1->setZoomSetting(Zoom::PageWidth);
-    } else if (item == QLatin1String("Página Inteira")) {
+    } else if (item == QStringLiteral("Página Inteira")) {
         ppViewer1->setZoomSetting(Zoom::WholePage);
     } else if (item == QLatin1String("Tamanho Normal")) {
         ppViewer1->setZoomPercentage(100);
