@@ -103,11 +103,10 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget *owner)
             HandlerGuard::wrap([this](auto &&...) { B_CancelaClick(); }));
     connect(Localizar1, &QAction::triggered, this,
             HandlerGuard::wrap([this](auto &&...) { Localizar1Click(); }));
-    connect(DBGrid1, &QTableView::doubleClicked, this,
-            HandlerGuard::wrap([this](auto &&...) { DBGrid1DblClick(); }));
     connect(header, &QHeaderView::sectionClicked, this,
             HandlerGuard::wrap([this](int column) { DBGrid1TitleClick(column); }));
     Word_Search->installEventFilter(this);
+    DBGrid1->viewport()->installEventFilter(this);
 }
 
 TF_PesquisaGlobal7::~TF_PesquisaGlobal7()
@@ -209,8 +208,17 @@ void TF_PesquisaGlobal7::reabrir()
     }
     DataSource1->endReload();
     cdsMainAfterOpen();
-    if (!cdsMain.isEmpty())
-        DBGrid1->setCurrentIndex(DataSource1->index(0, 0));
+    primeiraLinha();
+}
+
+void TF_PesquisaGlobal7::primeiraLinha()
+{
+    if (cdsMain.isEmpty())
+        return;
+    int coluna = 0;
+    while (coluna + 1 < DataSource1->columnCount() && DBGrid1->isColumnHidden(coluna))
+        ++coluna;
+    DBGrid1->setCurrentIndex(DataSource1->index(0, coluna));
 }
 
 void TF_PesquisaGlobal7::cdsMainAfterOpen()
@@ -247,6 +255,11 @@ bool TF_PesquisaGlobal7::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         if (event->type() == QEvent::KeyPress)
             ui::HandlerGuard::run([this] { Localizar1Click(); });
+        return true;
+    }
+    if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // Anywhere on the grid, also on an empty list.
+        ui::HandlerGuard::run([this] { DBGrid1DblClick(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -311,7 +324,7 @@ bool TF_PesquisaGlobal7::pesquisar()
     }
     // Automatic acceptance.
     if (cdsMain.recordCount() >= 2) {
-        DBGrid1->setCurrentIndex(DataSource1->index(0, DBGrid1->currentIndex().column()));
+        primeiraLinha();
         return false;
     }
     if (cdsMain.recordCount() == 1)

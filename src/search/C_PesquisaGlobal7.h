@@ -96,6 +96,7 @@ private:
     void cdsMainAfterOpen();
     bool pesquisar(); // false when it ended early on two or more rows
     void reabrir();
+    void primeiraLinha(); // makes the first row current, on a shown column
 
     bool focoNaPesquisa = false;
 };

@@ -201,8 +201,6 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *owner)
             HandlerGuard::wrap([this](auto &&...) { chkAtivosClick(); }));
     connect(chkInativos, &QCheckBox::clicked, this,
             HandlerGuard::wrap([this](auto &&...) { chkInativosClick(); }));
-    connect(cxGrid1DBTableView1, &QTableView::doubleClicked, this,
-            HandlerGuard::wrap([this](auto &&...) { cxGrid1DBTableView1DblClick(); }));
     connect(b_SelecionarTodos, &QToolButton::clicked, this,
             HandlerGuard::wrap([this](auto &&...) { b_SelecionarTodosClick(); }));
     connect(b_DesmarcarTodos, &QToolButton::clicked, this,
@@ -229,6 +227,7 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *owner)
                     filtrarColuna(slot, QString());
             }));
     Word_Search->installEventFilter(this);
+    cxGrid1DBTableView1->viewport()->installEventFilter(this);
 
     FormCreate();
 }
@@ -519,6 +518,11 @@ bool TF_PesquisaGlobal7Report::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         if (event->type() == QEvent::KeyPress)
             ui::HandlerGuard::run([this] { Localizar1Click(); });
+        return true;
+    }
+    if (watched == cxGrid1DBTableView1->viewport()
+        && event->type() == QEvent::MouseButtonDblClick) {
+        ui::HandlerGuard::run([this] { cxGrid1DBTableView1DblClick(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

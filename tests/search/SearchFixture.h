@@ -59,6 +59,14 @@ public:
                  .arg(ativo)});
     }
 
+    // Drops the table under an open session: the next statement on it fails
+    // on the server.
+    bool dropTable()
+    {
+        return m_db.addSchema(QStringLiteral("KORVA_MAT"),
+                              {QStringLiteral("DROP TABLE LOCAL_TESTE")});
+    }
+
 private:
     DevDatabase m_db;
     std::unique_ptr<r120::session::TGlobal_Library> m_module;
