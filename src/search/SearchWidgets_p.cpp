@@ -67,7 +67,8 @@ SearchWidgets SearchWidgets::create(QDialog *dialog, int panelHeight)
     w.B_Localiza
         = toolButton(w.toolbar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"));
     w.B_Localiza->setEnabled(false);
-    w.B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
+    // Its hint is never displayed: only the selection buttons show theirs.
+    w.B_Localiza->setStatusTip(QStringLiteral("Localiza um registro"));
     w.B_Tabela = toolButton(w.toolbar, QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
     w.B_Tabela->setVisible(false);
     bar->addWidget(w.B_OK);
