@@ -59,6 +59,17 @@ public:
                  .arg(ativo)});
     }
 
+    // The rows most cases use (code, description, active):
+    //   1 NORTE, 2 SUL, 3 LESTE (inactive), 4 OESTE, 5 null, 6 café, 7 d'água,
+    //   8 SUDESTE (inactive).
+    bool eightPlaces()
+    {
+        return local(1, QStringLiteral("NORTE")) && local(2, QStringLiteral("SUL"))
+            && local(3, QStringLiteral("LESTE"), 0) && local(4, QStringLiteral("OESTE"))
+            && local(5, QString()) && local(6, QStringLiteral("café"))
+            && local(7, QStringLiteral("d'água")) && local(8, QStringLiteral("SUDESTE"), 0);
+    }
+
     // Drops the table under an open session: the next statement on it fails
     // on the server.
     bool dropTable()

@@ -112,14 +112,7 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<SearchFixture>();
-        QVERIFY(m_fixture->local(1, QStringLiteral("NORTE")));
-        QVERIFY(m_fixture->local(2, QStringLiteral("SUL")));
-        QVERIFY(m_fixture->local(3, QStringLiteral("LESTE"), 0));
-        QVERIFY(m_fixture->local(4, QStringLiteral("OESTE")));
-        QVERIFY(m_fixture->local(5, QString()));
-        QVERIFY(m_fixture->local(6, QStringLiteral("café")));
-        QVERIFY(m_fixture->local(7, QStringLiteral("d'água")));
-        QVERIFY(m_fixture->local(8, QStringLiteral("SUDESTE"), 0));
+        QVERIFY(m_fixture->eightPlaces());
         m_dialog = new TF_PesquisaGlobal7Report;
     }
     void cleanup()
