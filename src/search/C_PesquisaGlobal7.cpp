@@ -1,15 +1,12 @@
 #include "search/C_PesquisaGlobal7.h"
 
 #include "search/DataSetModel.h"
-#include "search/SearchWidgets_p.h"
 
 #include "platform/ui/Error.h"
 #include "platform/ui/HandlerGuard.h"
-#include "session/U_Global_Library.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -31,36 +28,13 @@ const QString RowIdName = QStringLiteral("ROWID");
 } // namespace
 
 TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget *owner)
-    : QDialog(owner)
+    : SearchDialogBase(owner, QStringLiteral("F_PesquisaGlobal7"), QSize(506, 360), 54)
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal7"));
-    resize(506, 360);
-
-    SearchWidgets w = SearchWidgets::create(this, 54);
-    B_OK = w.B_OK;
-    B_Cancela = w.B_Cancela;
-    B_Localiza = w.B_Localiza;
-    B_Tabela = w.B_Tabela;
-    Panel1 = w.Panel1;
-    ComboBox1 = w.ComboBox1;
-    ComboBox2 = w.ComboBox2;
-    Word_Search = w.Word_Search;
-    RadioMaiuscula = w.RadioMaiuscula;
-    RadioMinuscula = w.RadioMinuscula;
-    RadioIdentico = w.RadioIdentico;
-    PopupMenu1 = w.PopupMenu1;
-    Pesquisar1 = w.Pesquisar1;
-    OK1 = w.OK1;
-    Cancela1 = w.Cancela1;
-    PopupMenu2 = w.PopupMenu2;
-    Localizar1 = w.Localizar1;
     auto *panel = new QHBoxLayout(Panel1);
     panel->setContentsMargins(4, 2, 4, 2);
-    panel->addLayout(w.linhaPesquisa, 1);
-    panel->addWidget(w.opcoesCaixa);
+    panel->addLayout(linhaPesquisa, 1);
+    panel->addWidget(opcoesCaixa);
 
-    DataSource1 = new DataSetModel(cdsMain, this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(DataSource1);
@@ -79,61 +53,24 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget *owner)
     connect(DBGrid1, &QWidget::customContextMenuRequested, PopupMenu1,
             [this](const QPoint &p) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p)); });
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(w.toolbar);
-    layout->addWidget(Panel1);
-    layout->addWidget(DBGrid1, 1);
+    montarGrade(DBGrid1);
 
-    using ui::HandlerGuard;
-    connect(B_OK, &QToolButton::clicked, this,
-            HandlerGuard::wrap([this](auto &&...) { B_OKClick(); }));
-    connect(B_Cancela, &QToolButton::clicked, this,
-            HandlerGuard::wrap([this](auto &&...) { B_CancelaClick(); }));
-    connect(B_Localiza, &QToolButton::clicked, this,
-            HandlerGuard::wrap([this](auto &&...) { B_LocalizaClick(); }));
-    connect(Word_Search, &QLineEdit::textChanged, this,
-            HandlerGuard::wrap([this](auto &&...) { Word_SearchChange(); }));
-    connect(Pesquisar1, &QAction::triggered, this,
-            HandlerGuard::wrap([this](auto &&...) { Pesquisar1Click(); }));
-    connect(OK1, &QAction::triggered, this,
-            HandlerGuard::wrap([this](auto &&...) { B_OKClick(); }));
-    connect(Cancela1, &QAction::triggered, this,
-            HandlerGuard::wrap([this](auto &&...) { B_CancelaClick(); }));
-    connect(Localizar1, &QAction::triggered, this,
-            HandlerGuard::wrap([this](auto &&...) { Localizar1Click(); }));
-    connect(DBGrid1, &QTableView::doubleClicked, this,
-            HandlerGuard::wrap([this](auto &&...) { DBGrid1DblClick(); }));
     connect(header, &QHeaderView::sectionClicked, this,
-            HandlerGuard::wrap([this](int column) { DBGrid1TitleClick(column); }));
-    Word_Search->installEventFilter(this);
+            ui::HandlerGuard::wrap([this](int column) { DBGrid1TitleClick(column); }));
 }
 
 TF_PesquisaGlobal7::~TF_PesquisaGlobal7()
 {
     if (F_PesquisaGlobal7 == this)
         F_PesquisaGlobal7 = nullptr;
-    // The grid and its model read the rows: they go before the members.
+    // The grid reads the rows: it goes before the members.
     delete DBGrid1;
-    delete DataSource1;
 }
 
 db::Value TF_PesquisaGlobal7::Open(const QString &SQL, int ResultField, int DefaultField,
                                    int DefaultOperator, pgStyle Style, const QString &OrderField)
 {
-    if (!session::Global_Library)
-        throw ui::Error(QStringLiteral("A sessão da biblioteca não está aberta."));
-    db::Connection &connection = session::Global_Library->DBXConnection;
-
-    DataSource1->beginReload();
-    cdsMain.close();
-    if (!query || &query->connection() != &connection) {
-        cdsMain.setQuery(nullptr);
-        query = std::make_unique<db::Query>(connection);
-        cdsMain.setQuery(query.get());
-    }
-    DataSource1->endReload();
+    prepararQuery();
 
     // The rows are closed again however the use ends.
     struct CloseRows
@@ -142,11 +79,8 @@ db::Value TF_PesquisaGlobal7::Open(const QString &SQL, int ResultField, int Defa
         QPointer<TF_PesquisaGlobal7> alive;
         ~CloseRows()
         {
-            if (!alive)
-                return;
-            dialog->DataSource1->beginReload();
-            dialog->cdsMain.close();
-            dialog->DataSource1->endReload();
+            if (alive)
+                dialog->fecharLinhas();
         }
     } closeRows {this, this};
 
@@ -199,18 +133,19 @@ db::Value TF_PesquisaGlobal7::Open(const QString &SQL, int ResultField, int Defa
 
 void TF_PesquisaGlobal7::reabrir()
 {
-    DataSource1->beginReload();
-    try {
-        cdsMain.close();
-        cdsMain.open();
-    } catch (...) {
-        DataSource1->endReload();
-        throw;
-    }
-    DataSource1->endReload();
+    reabrirLinhas();
     cdsMainAfterOpen();
-    if (!cdsMain.isEmpty())
-        DBGrid1->setCurrentIndex(DataSource1->index(0, 0));
+    primeiraLinha();
+}
+
+void TF_PesquisaGlobal7::primeiraLinha()
+{
+    if (cdsMain.isEmpty())
+        return;
+    int coluna = 0;
+    while (coluna + 1 < DataSource1->columnCount() && DBGrid1->isColumnHidden(coluna))
+        ++coluna;
+    DBGrid1->setCurrentIndex(DataSource1->index(0, coluna));
 }
 
 void TF_PesquisaGlobal7::cdsMainAfterOpen()
@@ -240,50 +175,6 @@ void TF_PesquisaGlobal7::FormShow()
     }
 }
 
-bool TF_PesquisaGlobal7::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Word_Search && isEnterKey(event)) {
-        // Enter belongs to the search box's Localizar1, not the window's OK1.
-        event->accept();
-        if (event->type() == QEvent::KeyPress)
-            ui::HandlerGuard::run([this] { Localizar1Click(); });
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TF_PesquisaGlobal7::B_OKClick()
-{
-    accept();
-}
-
-void TF_PesquisaGlobal7::B_CancelaClick()
-{
-    reject();
-}
-
-void TF_PesquisaGlobal7::B_LocalizaClick()
-{
-    pesquisar();
-}
-
-void TF_PesquisaGlobal7::Word_SearchChange()
-{
-    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
-}
-
-void TF_PesquisaGlobal7::Pesquisar1Click()
-{
-    if (Pesquisar1->isEnabled())
-        pesquisar();
-}
-
-void TF_PesquisaGlobal7::Localizar1Click()
-{
-    if (pesquisar() && isVisible())
-        DBGrid1->setFocus();
-}
-
 void TF_PesquisaGlobal7::DBGrid1DblClick()
 {
     B_OKClick();
@@ -301,9 +192,7 @@ bool TF_PesquisaGlobal7::pesquisar()
         QStringList semCondicao = linhas;
         if (where >= 0 && orderBy > where)
             semCondicao.erase(semCondicao.begin() + where + 1, semCondicao.begin() + orderBy);
-        const TCondicaoPesquisa condicao = SearchRules::condicao(
-            ComboBox1->currentText(), modoDaCaixa(RadioMinuscula, RadioIdentico),
-            ComboBox2->currentText(), Word_Search->text(), semCondicao);
+        const TCondicaoPesquisa condicao = condicaoEscolhida(semCondicao);
         SearchRules::substituirCondicao(linhas, condicao.linha);
         query->setSql(linhas);
         query->paramByName(condicao.parametro).setAsString(condicao.valor);
@@ -311,7 +200,7 @@ bool TF_PesquisaGlobal7::pesquisar()
     }
     // Automatic acceptance.
     if (cdsMain.recordCount() >= 2) {
-        DBGrid1->setCurrentIndex(DataSource1->index(0, DBGrid1->currentIndex().column()));
+        primeiraLinha();
         return false;
     }
     if (cdsMain.recordCount() == 1)

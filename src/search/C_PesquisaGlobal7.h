@@ -12,32 +12,19 @@
 // Positions count every result column from 1, ROWID included; a ROWID column
 // is never shown. Errors of the statement reach the caller.
 
-#include "search/SearchRules.h"
+#include "search/SearchDialogBase.h"
 
-#include "platform/db/DataSet.h"
-#include "platform/db/Query.h"
 #include "platform/db/Value.h"
 
-#include <QDialog>
-#include <memory>
-
-class QAction;
-class QComboBox;
-class QLineEdit;
-class QMenu;
-class QRadioButton;
 class QTableView;
-class QToolButton;
 
 namespace r120::search {
-
-class DataSetModel;
 
 // Whether a search dialog offers the search panel.
 enum pgStyle { pgSingle, pgWordSearch };
 
 // Created hidden at load and reused until LibExit.
-class TF_PesquisaGlobal7 : public QDialog
+class TF_PesquisaGlobal7 : public SearchDialogBase
 {
     Q_OBJECT
 public:
@@ -50,52 +37,21 @@ public:
     db::Value Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
                    pgStyle Style, const QString &OrderField);
 
-    static TPredicado Predicado(const QString &operador, const QString &valor)
-    {
-        return SearchRules::Predicado(operador, valor);
-    }
-
-    QToolButton *B_OK;
-    QToolButton *B_Cancela;
-    QToolButton *B_Localiza;
-    QToolButton *B_Tabela;
-    QWidget *Panel1;
-    QComboBox *ComboBox1;
-    QComboBox *ComboBox2;
-    QLineEdit *Word_Search;
-    QRadioButton *RadioMaiuscula;
-    QRadioButton *RadioMinuscula;
-    QRadioButton *RadioIdentico;
     QTableView *DBGrid1;
-    QMenu *PopupMenu1;
-    QAction *Pesquisar1;
-    QAction *OK1;
-    QAction *Cancela1;
-    QMenu *PopupMenu2;
-    QAction *Localizar1;
 
-    std::unique_ptr<db::Query> query;
-    db::DataSet cdsMain;
-    DataSetModel *DataSource1;
-
-    void B_OKClick();
-    void B_CancelaClick();
-    void B_LocalizaClick();
-    void Word_SearchChange();
-    void Pesquisar1Click();
-    void Localizar1Click();
     void DBGrid1DblClick();
     void DBGrid1TitleClick(int column);
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool pesquisar() override;
+    void gradeDblClick() override { DBGrid1DblClick(); }
 
 private:
     void FormShow();
     void cdsMainAfterOpen();
-    bool pesquisar(); // false when it ended early on two or more rows
     void reabrir();
+    void primeiraLinha(); // makes the first row current, on a shown column
 
     bool focoNaPesquisa = false;
 };

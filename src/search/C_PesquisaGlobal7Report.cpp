@@ -1,17 +1,14 @@
 #include "search/C_PesquisaGlobal7Report.h"
 
 #include "search/DataSetModel.h"
-#include "search/SearchWidgets_p.h"
 
 #include "platform/ui/Error.h"
 #include "platform/ui/HandlerGuard.h"
 #include "platform/ui/MessageService.h"
-#include "session/U_Global_Library.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -70,40 +67,11 @@ QToolButton *selectionButton(QWidget *parent, const QString &name, const QString
     return b;
 }
 
-db::Connection &mainConnection()
-{
-    if (!session::Global_Library)
-        throw ui::Error(QStringLiteral("A sessão da biblioteca não está aberta."));
-    return session::Global_Library->DBXConnection;
-}
-
 } // namespace
 
 TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *owner)
-    : QDialog(owner)
+    : SearchDialogBase(owner, QStringLiteral("F_PesquisaGlobal7Report"), QSize(526, 380), 57)
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal7Report"));
-    resize(526, 380);
-
-    SearchWidgets w = SearchWidgets::create(this, 57);
-    B_OK = w.B_OK;
-    B_Cancela = w.B_Cancela;
-    B_Localiza = w.B_Localiza;
-    B_Tabela = w.B_Tabela;
-    Panel1 = w.Panel1;
-    ComboBox1 = w.ComboBox1;
-    ComboBox2 = w.ComboBox2;
-    Word_Search = w.Word_Search;
-    RadioMaiuscula = w.RadioMaiuscula;
-    RadioMinuscula = w.RadioMinuscula;
-    RadioIdentico = w.RadioIdentico;
-    PopupMenu1 = w.PopupMenu1;
-    Pesquisar1 = w.Pesquisar1;
-    OK1 = w.OK1;
-    Cancela1 = w.Cancela1;
-    PopupMenu2 = w.PopupMenu2;
-    Localizar1 = w.Localizar1;
-
     pnlAtivo = new QWidget(Panel1);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
@@ -118,16 +86,14 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *owner)
     ativo->addStretch();
     auto *esquerda = new QVBoxLayout;
     esquerda->setSpacing(2);
-    esquerda->addLayout(w.linhaPesquisa);
+    esquerda->addLayout(linhaPesquisa);
     esquerda->addWidget(pnlAtivo);
     esquerda->addStretch();
     auto *panel = new QHBoxLayout(Panel1);
     panel->setContentsMargins(4, 2, 4, 2);
     panel->addLayout(esquerda, 1);
-    panel->addWidget(w.opcoesCaixa);
+    panel->addWidget(opcoesCaixa);
 
-    DataSource1 = new DataSetModel(cdsMain, this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
     cxGrid1DBTableView1Filter = new QSortFilterProxyModel(this);
     cxGrid1DBTableView1Filter->setObjectName(QStringLiteral("cxGrid1DBTableView1Filter"));
     cxGrid1DBTableView1Filter->setSourceModel(DataSource1);
@@ -168,41 +134,17 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *owner)
     selecao->addWidget(b_InverterSelecao);
     selecao->addStretch();
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(w.toolbar);
-    layout->addWidget(Panel1);
-    layout->addWidget(cxGrid1DBTableView1, 1);
-    layout->addWidget(pnlMultiplasSelecao);
+    montarGrade(cxGrid1DBTableView1, pnlMultiplasSelecao);
 
     for (int &f : slotFields)
         f = -1;
     DataSource1->setColumns(std::vector<int>(SlotCount, -1));
 
     using ui::HandlerGuard;
-    connect(B_OK, &QToolButton::clicked, this,
-            HandlerGuard::wrap([this](auto &&...) { B_OKClick(); }));
-    connect(B_Cancela, &QToolButton::clicked, this,
-            HandlerGuard::wrap([this](auto &&...) { B_CancelaClick(); }));
-    connect(B_Localiza, &QToolButton::clicked, this,
-            HandlerGuard::wrap([this](auto &&...) { B_LocalizaClick(); }));
-    connect(Word_Search, &QLineEdit::textChanged, this,
-            HandlerGuard::wrap([this](auto &&...) { Word_SearchChange(); }));
-    connect(Pesquisar1, &QAction::triggered, this,
-            HandlerGuard::wrap([this](auto &&...) { Pesquisar1Click(); }));
-    connect(OK1, &QAction::triggered, this,
-            HandlerGuard::wrap([this](auto &&...) { B_OKClick(); }));
-    connect(Cancela1, &QAction::triggered, this,
-            HandlerGuard::wrap([this](auto &&...) { B_CancelaClick(); }));
-    connect(Localizar1, &QAction::triggered, this,
-            HandlerGuard::wrap([this](auto &&...) { Localizar1Click(); }));
     connect(chkAtivos, &QCheckBox::clicked, this,
             HandlerGuard::wrap([this](auto &&...) { chkAtivosClick(); }));
     connect(chkInativos, &QCheckBox::clicked, this,
             HandlerGuard::wrap([this](auto &&...) { chkInativosClick(); }));
-    connect(cxGrid1DBTableView1, &QTableView::doubleClicked, this,
-            HandlerGuard::wrap([this](auto &&...) { cxGrid1DBTableView1DblClick(); }));
     connect(b_SelecionarTodos, &QToolButton::clicked, this,
             HandlerGuard::wrap([this](auto &&...) { b_SelecionarTodosClick(); }));
     connect(b_DesmarcarTodos, &QToolButton::clicked, this,
@@ -228,7 +170,6 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *owner)
                 else if (escolha == todos)
                     filtrarColuna(slot, QString());
             }));
-    Word_Search->installEventFilter(this);
 
     FormCreate();
 }
@@ -237,10 +178,9 @@ TF_PesquisaGlobal7Report::~TF_PesquisaGlobal7Report()
 {
     if (F_PesquisaGlobal7Report == this)
         F_PesquisaGlobal7Report = nullptr;
-    // The grid and its models read the rows: they go before the members.
+    // The grid and its filter read the rows: they go before the members.
     delete cxGrid1DBTableView1;
     delete cxGrid1DBTableView1Filter;
-    delete DataSource1;
 }
 
 QString TF_PesquisaGlobal7Report::slotName(int slot) const
@@ -269,16 +209,7 @@ void TF_PesquisaGlobal7Report::LimparParametros()
 
 void TF_PesquisaGlobal7Report::MontarSqlBase()
 {
-    if (!query || &query->connection() != &mainConnection()) {
-        DataSource1->beginReload();
-        cdsMain.setQuery(nullptr);
-        query = std::make_unique<db::Query>(mainConnection());
-        cdsMain.setQuery(query.get());
-        DataSource1->endReload();
-    }
-    DataSource1->beginReload();
-    cdsMain.close();
-    DataSource1->endReload();
+    prepararQuery();
     query->setSql(QStringList {QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
                                QStringLiteral(") T "), SearchRules::MarcadorWhere,
                                SearchRules::MarcadorOrderBy});
@@ -289,15 +220,7 @@ void TF_PesquisaGlobal7Report::MontarSqlBase()
 
 void TF_PesquisaGlobal7Report::reabrir()
 {
-    DataSource1->beginReload();
-    try {
-        cdsMain.close();
-        cdsMain.open();
-    } catch (...) {
-        DataSource1->endReload();
-        throw;
-    }
-    DataSource1->endReload();
+    reabrirLinhas();
     if (!cdsMain.isEmpty())
         tornarAtual(0);
 }
@@ -313,11 +236,8 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal7Report::Open()
         if (self)
             LimparParametros();
     }
-    if (self) {
-        DataSource1->beginReload();
-        cdsMain.close();
-        DataSource1->endReload();
-    }
+    if (self)
+        fecharLinhas();
     return lista;
 }
 
@@ -514,49 +434,6 @@ void TF_PesquisaGlobal7Report::FormCloseQuery()
     LimparParametros();
 }
 
-bool TF_PesquisaGlobal7Report::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Word_Search && isEnterKey(event)) {
-        // Enter belongs to the search box's Localizar1, not the window's OK1.
-        event->accept();
-        if (event->type() == QEvent::KeyPress)
-            ui::HandlerGuard::run([this] { Localizar1Click(); });
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TF_PesquisaGlobal7Report::B_OKClick()
-{
-    accept();
-}
-
-void TF_PesquisaGlobal7Report::B_CancelaClick()
-{
-    reject();
-}
-
-void TF_PesquisaGlobal7Report::B_LocalizaClick()
-{
-    pesquisar();
-}
-
-void TF_PesquisaGlobal7Report::Word_SearchChange()
-{
-    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
-}
-
-void TF_PesquisaGlobal7Report::Pesquisar1Click()
-{
-    pesquisar();
-}
-
-void TF_PesquisaGlobal7Report::Localizar1Click()
-{
-    if (pesquisar() && isVisible())
-        cxGrid1DBTableView1->setFocus();
-}
-
 void TF_PesquisaGlobal7Report::chkAtivosClick()
 {
     vAtualizandoCheck = true;
@@ -586,9 +463,7 @@ bool TF_PesquisaGlobal7Report::pesquisar()
         // pile up, and the reload drops every mark.
         MontarSqlBase();
         QStringList linhas = query->sql();
-        const TCondicaoPesquisa condicao = SearchRules::condicao(
-            ComboBox1->currentText(), modoDaCaixa(RadioMinuscula, RadioIdentico),
-            ComboBox2->currentText(), Word_Search->text(), linhas);
+        const TCondicaoPesquisa condicao = condicaoEscolhida(linhas);
         SearchRules::substituirCondicao(linhas, condicao.linha);
         if (!pnlAtivo->isHidden()) {
             // After the ORDER BY marker, which is a comment.

@@ -22,12 +22,8 @@
 // are shown.
 
 #include "search/C_PesquisaGlobal7.h"
-#include "search/SearchRules.h"
+#include "search/SearchDialogBase.h"
 
-#include "platform/db/DataSet.h"
-#include "platform/db/Query.h"
-
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,14 +31,9 @@
 #include <utility>
 #include <vector>
 
-class QAction;
 class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QMenu;
 class QModelIndex;
 class QPainter;
-class QRadioButton;
 class QSortFilterProxyModel;
 class QStyleOptionViewItem;
 class QTableView;
@@ -50,8 +41,6 @@ class QToolButton;
 class QWidget;
 
 namespace r120::search {
-
-class DataSetModel;
 
 // What a caller hands the multi-select filter dialog before each use.
 struct TParametrosPesquisa
@@ -68,7 +57,7 @@ struct TParametrosPesquisa
     std::vector<std::pair<QString, db::Value>> Parametros;
 };
 
-class TF_PesquisaGlobal7Report : public QDialog
+class TF_PesquisaGlobal7Report : public SearchDialogBase
 {
     Q_OBJECT
 public:
@@ -86,27 +75,10 @@ public:
     // prepared (the failure is absorbed).
     std::unique_ptr<QStringList> Open();
 
-    static TPredicado Predicado(const QString &operador, const QString &valor)
-    {
-        return SearchRules::Predicado(operador, valor);
-    }
-
-    // Toolbar.
-    QToolButton *B_OK;
-    QToolButton *B_Cancela;
-    QToolButton *B_Localiza;
-    QToolButton *B_Tabela;
-    // Search panel.
-    QWidget *Panel1;
-    QComboBox *ComboBox1;
-    QComboBox *ComboBox2;
-    QLineEdit *Word_Search;
+    // Active panel, inside the search panel.
     QWidget *pnlAtivo;
     QCheckBox *chkAtivos;
     QCheckBox *chkInativos;
-    QRadioButton *RadioMaiuscula;
-    QRadioButton *RadioMinuscula;
-    QRadioButton *RadioIdentico;
     // Grid: the table view over DataSource1, through the header's ordering
     // and filtering (cxGrid1DBTableView1Filter), and its eleven column slots.
     QTableView *cxGrid1DBTableView1;
@@ -123,27 +95,9 @@ public:
     QToolButton *b_SelecionarTodos;
     QToolButton *b_DesmarcarTodos;
     QToolButton *b_InverterSelecao;
-    // Menus.
-    QMenu *PopupMenu1;
-    QAction *Pesquisar1;
-    QAction *OK1;
-    QAction *Cancela1;
-    QMenu *PopupMenu2;
-    QAction *Localizar1;
-
-    // Data: the statement and its local, editable copy of the rows.
-    std::unique_ptr<db::Query> query;
-    db::DataSet cdsMain;
-    DataSetModel *DataSource1;
     QSortFilterProxyModel *cxGrid1DBTableView1Filter;
 
     // Handlers.
-    void B_OKClick();
-    void B_CancelaClick();
-    void B_LocalizaClick();
-    void Word_SearchChange();
-    void Pesquisar1Click();
-    void Localizar1Click();
     void chkAtivosClick();
     void chkInativosClick();
     void cxGrid1DBTableView1DblClick();
@@ -157,7 +111,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool pesquisar() override;
+    void gradeDblClick() override { cxGrid1DBTableView1DblClick(); }
 
 private:
     enum class Marcacao { Todos, Nenhum, Inverter };
@@ -171,8 +126,6 @@ private:
     void executar(std::unique_ptr<QStringList> &lista);
     void coletar(QStringList &lista);
     void prepararGrade();
-    // Runs the search; false when it ended early on two or more rows.
-    bool pesquisar();
     void reabrir();
     void marcar(Marcacao como);
     void tornarAtual(int sourceRow);
