@@ -56,7 +56,7 @@ SearchDialogBase::SearchDialogBase(QWidget *owner, const QString &name, const QS
     setObjectName(name);
     resize(clientSize);
     setWindowTitle(QStringLiteral("Pesquisa "));
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(QString::fromLatin1("MS Sans Serif"));
     font.setPointSize(8);
     setFont(font);
 
@@ -110,7 +110,7 @@ SearchDialogBase::SearchDialogBase(QWidget *owner, const QString &name, const QS
     auto *opcoes = new QVBoxLayout(opcoesCaixa);
     opcoes->setContentsMargins(0, 0, 0, 0);
     opcoes->setSpacing(0);
-    QFont tahoma(QStringLiteral("Tahoma"));
+    QFont tahoma(QString::fromLatin1("Tahoma"));
     tahoma.setPointSize(8);
     tahoma.setBold(true);
     const auto radio = [&](const QString &name, const QString &caption) {
