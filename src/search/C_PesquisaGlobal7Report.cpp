@@ -213,6 +213,8 @@ void TF_PesquisaGlobal7Report::MontarSqlBase()
     query->setSql(QStringList {QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
                                QStringLiteral(") T "), SearchRules::MarcadorWhere,
                                SearchRules::MarcadorOrderBy});
+    for (const auto &[nome, valor] : parametrosPesquisa.Parametros)
+        query->paramByName(nome).setValue(valor);
     reabrir();
 }
 

@@ -9,8 +9,11 @@
 //
 //   TF_PesquisaGlobal7Report &dlg = *F_PesquisaGlobal7Report;
 //   dlg.parametrosPesquisa.Sql = QStringLiteral("SELECT 0 AS SEL, C.CODIGO AS \"Código\", "
-//                                               "C.DESCRICAO AS \"Descrição\", C.ATIVO FROM ...");
+//                                               "C.DESCRICAO AS \"Descrição\", C.ATIVO FROM ... "
+//                                               "WHERE A.CODIGO_EMPRESA = :EMPRESA");
 //   dlg.parametrosPesquisa.utilizaMultiplasSelecao = true; // false: single choice
+//   dlg.parametrosPesquisa.Parametros = {{QStringLiteral("EMPRESA"), db::Value::fromInt32(1)}};
+//       // values of the statement's own :name parameters, when it has any
 //   std::unique_ptr<QStringList> lista = dlg.Open();
 //   if (lista) { // OK: the texts of the first column after SEL of the marked rows
 //       for (const QString &codigo : *lista) ...
@@ -28,6 +31,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QModelIndex;
@@ -50,6 +55,9 @@ struct TParametrosPesquisa
     QString nomeCampoAtivo; // upper case; empty: ATIVO when Sql mentions it
     pgStyle Style = pgWordSearch; // not consulted by the dialog
     bool utilizaMultiplasSelecao = false; // true: marks and a list of marked rows
+    // Values the caller's statement takes as :name parameters, bound by name
+    // on every opening; none after clearing.
+    std::vector<std::pair<QString, db::Value>> Parametros;
 };
 
 class TF_PesquisaGlobal7Report : public SearchDialogBase

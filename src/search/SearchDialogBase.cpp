@@ -56,7 +56,9 @@ SearchDialogBase::SearchDialogBase(QWidget *owner, const QString &name, const QS
     setObjectName(name);
     resize(clientSize);
     setWindowTitle(QStringLiteral("Pesquisa "));
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // Qt's font cache keeps family names and outlives the library: they must
+    // not point into its memory, as a string literal would.
+    QFont font(QString::fromLatin1("MS Sans Serif"));
     font.setPointSize(8);
     setFont(font);
 
@@ -110,7 +112,7 @@ SearchDialogBase::SearchDialogBase(QWidget *owner, const QString &name, const QS
     auto *opcoes = new QVBoxLayout(opcoesCaixa);
     opcoes->setContentsMargins(0, 0, 0, 0);
     opcoes->setSpacing(0);
-    QFont tahoma(QStringLiteral("Tahoma"));
+    QFont tahoma(QString::fromLatin1("Tahoma"));
     tahoma.setPointSize(8);
     tahoma.setBold(true);
     const auto radio = [&](const QString &name, const QString &caption) {
