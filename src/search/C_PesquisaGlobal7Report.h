@@ -9,8 +9,11 @@
 //
 //   TF_PesquisaGlobal7Report &dlg = *F_PesquisaGlobal7Report;
 //   dlg.parametrosPesquisa.Sql = QStringLiteral("SELECT 0 AS SEL, C.CODIGO AS \"Código\", "
-//                                               "C.DESCRICAO AS \"Descrição\", C.ATIVO FROM ...");
+//                                               "C.DESCRICAO AS \"Descrição\", C.ATIVO FROM ... "
+//                                               "WHERE A.CODIGO_EMPRESA = :EMPRESA");
 //   dlg.parametrosPesquisa.utilizaMultiplasSelecao = true; // false: single choice
+//   dlg.parametrosPesquisa.Parametros = {{QStringLiteral("EMPRESA"), db::Value::fromInt32(1)}};
+//       // values of the statement's own :name parameters, when it has any
 //   std::unique_ptr<QStringList> lista = dlg.Open();
 //   if (lista) { // OK: the texts of the first column after SEL of the marked rows
 //       for (const QString &codigo : *lista) ...

@@ -56,6 +56,8 @@ SearchDialogBase::SearchDialogBase(QWidget *owner, const QString &name, const QS
     setObjectName(name);
     resize(clientSize);
     setWindowTitle(QStringLiteral("Pesquisa "));
+    // Qt's font cache keeps family names and outlives the library: they must
+    // not point into its memory, as a string literal would.
     QFont font(QString::fromLatin1("MS Sans Serif"));
     font.setPointSize(8);
     setFont(font);

@@ -332,6 +332,30 @@ private slots:
         QVERIFY(text.contains(QLatin1String("LIKE :PALAVRA_PESQUISA_1\n")));
     }
 
+    void callerParametersAreBound()
+    {
+        prepare(true, QString(),
+                QStringLiteral("SELECT 0 AS SEL, CODIGO AS \"Código\", DESCRICAO AS "
+                               "\"Descrição\" FROM KORVA_MAT.LOCAL_TESTE WHERE CODIGO >= :MINIMO "
+                               "ORDER BY CODIGO"));
+        dialog().parametrosPesquisa.Parametros
+            = {{QStringLiteral("MINIMO"), r120::db::Value::fromInt32(6)}};
+        QStringList first;
+        WhileShown driver(&dialog(), [&] {
+            first = codes();
+            // Still bound in every search: one row left, accepted.
+            dialog().Word_Search->setText(QStringLiteral("su"));
+            runSearchByKey();
+        });
+        List list;
+        CHECKED(list = dialog().Open());
+        QVERIFY(driver.ran());
+        QCOMPARE(first, (QStringList {"6", "7", "8"}));
+        QVERIFY(list);
+        QCOMPARE(*list, QStringList {"8"});
+        QVERIFY(dialog().parametrosPesquisa.Parametros.empty());
+    }
+
     void activeBoxes()
     {
         prepare(true, QString());
