@@ -1,5 +1,6 @@
 #include "forms/C_Global_Form7.h"
 
+#include "forms/FormStyle_p.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/HandlerGuard.h"
 
@@ -61,7 +62,7 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *AOwner)
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
-    setFont(QFont(QString::fromLatin1("MS Sans Serif"), 8));
+    setFont(suiteFont(8));
     setFixedSize(615, 335);
 
     Panel_ToolBar = whitePanel(this, QStringLiteral("Panel_ToolBar"));

@@ -1,5 +1,6 @@
 #include "forms/C_Print_Form7.h"
 
+#include "forms/FormStyle_p.h"
 #include "forms/U_Preview7.h"
 #include "platform/ui/HandlerGuard.h"
 #include "platform/ui/LibraryApplication.h"
@@ -101,11 +102,9 @@ QToolButton *TCF_Print_Form7::commandButton(const QString &name, const QString &
     // A speed button never takes the focus: the field being edited keeps it
     // until the command takes it away.
     button->setFocusPolicy(Qt::NoFocus);
-    QFont font(QString::fromLatin1("MS Sans Serif"), 8);
-    font.setBold(true);
-    button->setFont(font);
+    button->setFont(suiteFont(8, true));
     QPalette p = button->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    p.setColor(QPalette::ButtonText, navy());
     button->setPalette(p);
     ToolBar1->addWidget(button);
     connect(button, &QToolButton::clicked, this, [this, button] { clickButton(button); });

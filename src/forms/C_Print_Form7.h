@@ -15,7 +15,8 @@
 //  - To show the report on screen: either Preview(Sender, report), or
 //        TCF_Preview7 preview(this);   // or new TCF_Preview7(this), deleted in a guard
 //        preview.Execute(report);      // modal; returns when the user closes it
-//    To print, print the report (its generated pages) on a QPrinter.
+//    To print, generate the report and send its pages to a QPrinter
+//    (report::Generator::generate, report::PainterDevice::print).
 
 #include "forms/C_Global_Form7.h"
 

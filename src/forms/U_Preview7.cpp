@@ -1,5 +1,6 @@
 #include "forms/U_Preview7.h"
 
+#include "forms/FormStyle_p.h"
 #include "forms/NumEdit.h"
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/FormatSettings.h"
@@ -29,8 +30,6 @@ QPointer<TCF_Preview7> CF_Preview7;
 
 namespace {
 
-const QColor navy(0, 0, 128);
-
 QFrame *panel(QWidget *parent, const QString &name, QFrame::Shadow shadow, QFrame::Shape shape)
 {
     auto *p = new QFrame(parent);
@@ -45,7 +44,7 @@ QLabel *navyLabel(QWidget *parent, const QString &name, const QString &text)
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, navy);
+    p.setColor(QPalette::WindowText, navy());
     label->setPalette(p);
     return label;
 }
@@ -73,9 +72,9 @@ QIcon glyphIcon(Glyph glyph, int size)
             path.lineTo(x, s * 0.8);
         }
         path.closeSubpath();
-        p.fillPath(path, navy);
+        p.fillPath(path, navy());
     };
-    auto bar = [&](double x) { p.fillRect(QRectF(x, s * 0.2, s * 0.1, s * 0.6), navy); };
+    auto bar = [&](double x) { p.fillRect(QRectF(x, s * 0.2, s * 0.1, s * 0.6), navy()); };
     switch (glyph) {
     case Glyph::Close:
         p.setPen(QPen(QColor(170, 0, 0), s * 0.12, Qt::SolidLine, Qt::RoundCap));
@@ -122,11 +121,9 @@ QToolButton *toolBarButton(QWidget *parent, const QString &name, const QString &
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFocusPolicy(Qt::NoFocus);
-    QFont f(QString::fromLatin1("MS Sans Serif"), 8);
-    f.setBold(true);
-    b->setFont(f);
+    b->setFont(suiteFont(8, true));
     QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, navy);
+    p.setColor(QPalette::ButtonText, navy());
     b->setPalette(p);
     return b;
 }
@@ -170,7 +167,7 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
     setWindowTitle(QStringLiteral("Visualização"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    setFont(QFont(QString::fromLatin1("MS Sans Serif"), 8));
+    setFont(suiteFont(8));
     resize(941, 658);
     setWindowState(Qt::WindowMaximized);
 
@@ -216,10 +213,7 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
     NumEdit1->setDecimals(0);
     NumEdit1->setShowSeparator(true);
     NumEdit1->setValue(1);
-    QFont pageFont(QString::fromLatin1("MS Sans Serif"));
-    pageFont.setPixelSize(13);
-    pageFont.setBold(true);
-    NumEdit1->setFont(pageFont);
+    NumEdit1->setFont(suiteFontPixels(13, true));
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
     SpeedButton5 = pageButton(Panel2, QStringLiteral("SpeedButton5"), 98,
                               QStringLiteral("Próxima página"), Glyph::Next);
