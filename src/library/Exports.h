@@ -24,8 +24,9 @@
 #if defined(__i386__)
 #define R120_REGISTER __attribute__((regparm(3)))
 #define R120_STDCALL __attribute__((stdcall))
-// GCC takes another register than ECX for the realignment of a
-// regparm(3) function (the tests call every export at each misalignment).
+// Realigns the stack to 16 bytes on entry. For a regparm(3) function GCC
+// keeps the incoming stack pointer in another register than ECX (EDI);
+// tst_abi calls every export at each misalignment.
 #define R120_ENTRY __attribute__((force_align_arg_pointer))
 #else
 #define R120_REGISTER
