@@ -8,7 +8,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools
     libsqlite3-dev libhpdf-dev unixodbc-dev libsqliteodbc
     fonts-liberation poppler-utils
-    xvfb xauth
+    xvfb xauth xdotool
     postgresql odbc-postgresql nodejs
 )
 # The ODBC driver's tests run against a PostgreSQL cluster of their own; the

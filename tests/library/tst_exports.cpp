@@ -327,14 +327,14 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void reportWindowIsNotAvailableYet()
+    void modalReportBeforeSettingsRaises()
     {
-        // Replaced when the R120 window arrives.
+        // The modal call reads the server's clock first; with no settings
+        // the error reaches the host.
         LoadedLibrary lib;
         QVERIFY(lib.isValid());
-        QCOMPARE(lib.dbSyncXE(good()), QString());
         const QString error = lib.report(1);
-        QVERIFY2(error.contains(QStringLiteral("ainda não está disponível")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("ORA-12154")), qPrintable(error));
     }
 };
 

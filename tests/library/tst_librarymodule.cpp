@@ -7,6 +7,7 @@
 #include "platform/ui/Error.h"
 #include "platform/ui/FormatSettings.h"
 #include "platform/ui/LibraryApplication.h"
+#include "reports/quarters/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/DailyLog.h"
@@ -164,11 +165,20 @@ private slots:
         QVERIFY(!Global_Library->DBXConnection.isOpen());
     }
 
-    void reportExportIsNotAvailableYet()
+    void reportExportWithoutSettingsLeavesNoWindow()
     {
+        // Before DBSyncXE the server clock of a modal call cannot be read:
+        // the error leaves, and the window made for the call goes with it.
         LibraryModule::load();
         const QString error = errorOf([] { LibraryModule::exRDisponibilidadeQuartos(1); });
-        QVERIFY2(error.contains(QStringLiteral("ainda não está disponível")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("ORA-12154")), qPrintable(error));
+        QCOMPARE(r120::quarters::F_RDisponibilidadeQuartos, nullptr);
+        QVERIFY(r120::ui::LibraryApplication::instance());
+        QCOMPARE(r120::ui::LibraryApplication::instance()
+                     ->windowOwner()
+                     ->findChildren<r120::quarters::TF_RDisponibilidadeQuartos *>()
+                     .size(),
+                 0);
     }
 
     // What the export boundary writes before it raises an error into a

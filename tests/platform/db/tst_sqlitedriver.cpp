@@ -162,6 +162,15 @@ void tst_SqliteDriver::statementErrorsSayWhere()
         QCOMPARE(e.code(), 904);
         QVERIFY(e.message().contains("NOPE"));
     }
+    // A double-quoted name is an identifier, never a text.
+    q.setSql("SELECT A FROM APP.T ORDER BY \"NOPE\"");
+    try {
+        q.fetchAll();
+        QFAIL("an unknown quoted column must raise");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.code(), 904);
+        QVERIFY(e.message().contains("NOPE"));
+    }
 }
 
 void tst_SqliteDriver::oneStatementAtATime()
