@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -95,7 +96,7 @@ int main(int argc, char *argv[])
 
     auto *dialog = new search::TF_PesquisaGlobal7Report;
     dialog->resize(800, 600);
-    std::vector<double> opens, narrowing, everyRow, invertCollect;
+    std::vector<double> opens, narrowing, everyRow, inverts, invertCollect;
     QElapsedTimer t;
     QTableView *grid = dialog->cxGrid1DBTableView1;
     const auto shown = [&] {
@@ -136,6 +137,7 @@ int main(int argc, char *argv[])
             everyRow.push_back(searchFor(QString()));
             t.restart();
             QTest::mouseClick(dialog->b_InverterSelecao, Qt::LeftButton);
+            inverts.push_back(shown());
             QTest::mouseClick(dialog->B_OK, Qt::LeftButton);
         };
         dialog->installEventFilter(&steps);
@@ -157,8 +159,14 @@ int main(int argc, char *argv[])
     line("open, rows shown            ", opens);
     line("search, narrowing word      ", narrowing);
     line("search, every row           ", everyRow);
+    line("  of which invert all, shown", inverts);
     line("invert all + collect on OK  ", invertCollect);
     out << "  rows collected on OK: " << collected << "\n";
+    // Figures from a shared machine mean little without its load.
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        out << "  load average: "
+            << QString::fromLatin1(load.readAll()).section(QLatin1Char(' '), 0, 2) << "\n";
     delete dialog;
     session::Global_Library = nullptr;
     return collected > 0 ? 0 : 1;

@@ -209,13 +209,18 @@ void TF_PesquisaGlobal7Report::LimparParametros()
 
 void TF_PesquisaGlobal7Report::MontarSqlBase()
 {
+    escreverSqlBase();
+    reabrir();
+}
+
+void TF_PesquisaGlobal7Report::escreverSqlBase()
+{
     prepararQuery();
     query->setSql(QStringList {QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
                                QStringLiteral(") T "), SearchRules::MarcadorWhere,
                                SearchRules::MarcadorOrderBy});
     for (const auto &[nome, valor] : parametrosPesquisa.Parametros)
         query->paramByName(nome).setValue(valor);
-    reabrir();
 }
 
 void TF_PesquisaGlobal7Report::reabrir()
@@ -350,10 +355,13 @@ void TF_PesquisaGlobal7Report::coletar(QStringList &lista)
         lista << valorDaLinha(0);
         return;
     }
-    const db::Field &sel = cdsMain.fieldByName(SelName);
-    for (; !cdsMain.eof(); cdsMain.next()) {
-        if (sel.asInteger() == 1)
-            lista << valorDaLinha(cdsMain.recNo() - 1);
+    // Every fetched row in the result's order, hidden by a header filter
+    // or not.
+    const int sel = cdsMain.fieldByName(SelName).index();
+    const int linhas = cdsMain.recordCount();
+    for (int r = 0; r < linhas; ++r) {
+        if (cdsMain.valueAt(r, sel).toInt() == 1)
+            lista << valorDaLinha(r);
     }
 }
 
@@ -459,9 +467,11 @@ bool TF_PesquisaGlobal7Report::pesquisar()
     }
     {
         WaitPointer espera;
-        // Every search starts from the caller's statement: conditions never
-        // pile up, and the reload drops every mark.
-        MontarSqlBase();
+        // Every search starts from the caller's statement, so conditions
+        // never pile up, and the reload drops every mark. The base statement
+        // is not opened on its own first: the reload below fetches the rows
+        // once, which matters on long lists.
+        escreverSqlBase();
         QStringList linhas = query->sql();
         const TCondicaoPesquisa condicao = condicaoEscolhida(linhas);
         SearchRules::substituirCondicao(linhas, condicao.linha);

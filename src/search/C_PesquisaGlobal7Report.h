@@ -123,7 +123,8 @@ private:
     void FormCreate();
     void FormShow();
     void FormCloseQuery();
-    void MontarSqlBase();
+    void MontarSqlBase(); // writes the base statement and opens it
+    void escreverSqlBase(); // the base statement with its parameters, closed
     void LimparParametros();
 
     void executar(std::unique_ptr<QStringList> &lista);
