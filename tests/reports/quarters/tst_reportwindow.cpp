@@ -180,11 +180,15 @@ private slots:
     void pieceSwitchClearsThePieces();
     void piecesWriteKeySixAndTheHeader();
     void switchWithoutPieceWarnsAndTouchesNothing();
+    // Known fault, still open: once two pickers have run in earlier
+    // load/unload cycles of this process, a later cycle's preview never
+    // generates. A host loads the library once, so the preview runs before
+    // the picker cases until the fault is traced.
+    void previewShowsTheCommandsReport();
     void chamberPickerOffersUnlistedOpenedChambers();
     void chamberPickerFollowsTheLinesCompany();
     void destinationPickerAppendsTheChosenCode();
     void nonNumericChamberStopsTheRun();
-    void previewShowsTheCommandsReport();
     void modalFlag_data();
     void modalFlag();
     void clockCheck_data();
@@ -533,13 +537,18 @@ void tst_ReportWindow::previewShowsTheCommandsReport()
     child<QPlainTextEdit>(window, "edtCamara")->setPlainText("11\n12");
     QTest::mouseClick(child<QCheckBox>(window, "chkImprimirNumeroEtiqueta"), Qt::LeftButton);
     QString previewed;
+    bool generated = false;
     whenModal(QStringLiteral("CF_Preview7"), [&](QWidget *preview) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_hooks->previewTexts() != QLatin1String("<no document>"), 60000);
+        // The window closes whatever happens, so a failure never leaves the
+        // test waiting in the preview's loop.
+        generated = QTest::qWaitFor(
+            [&] { return m_hooks->previewTexts() != QLatin1String("<no document>"); }, 60000);
         previewed = m_hooks->previewTexts();
         child<QToolButton>(preview, "B_Sair")->click();
     });
     QTest::mouseClick(child<QToolButton>(window, "B_Visualiza"), Qt::LeftButton);
     QCOMPARE(m_hooks->takeMessages(), QStringList());
+    QVERIFY2(generated, "the preview generated no page");
     QVERIFY2(previewed.contains("ETQ10"), qPrintable(previewed)); // label numbers
 
     // The same filters through "r120 report".
