@@ -863,18 +863,27 @@ private:
     std::vector<detail::DbHandle> m_files;
 };
 
+// A temporary folder beside `folder` (on its file system), removed with
+// what it holds when released.
+std::unique_ptr<QTemporaryDir> siblingFolder(const QString &folder)
+{
+    auto dir = std::make_unique<QTemporaryDir>(QFileInfo(folder).absolutePath()
+                                               + QStringLiteral("/.r120-demo-db.XXXXXX"));
+    if (!dir->isValid())
+        throw db::DatabaseError(db::ErrorCategory::Io, 0,
+                                QStringLiteral("não foi possível criar uma pasta temporária ao "
+                                               "lado de %1: %2")
+                                    .arg(QDir::toNativeSeparators(folder), dir->errorString()));
+    return dir;
+}
+
 // Moves the schema files built in `build` into `folder`. The files they
 // replace (with any journal beside them) go to a folder of their own first
 // and are deleted at the end; a failed move puts back what was moved.
 void installSchemaFiles(const QString &build, const QString &folder)
 {
     const HeldSchemaFiles held(folder);
-    QTemporaryDir old(QFileInfo(folder).absolutePath() + QStringLiteral("/.r120-demo-db.XXXXXX"));
-    if (!old.isValid())
-        throw db::DatabaseError(db::ErrorCategory::Io, 0,
-                                QStringLiteral("não foi possível criar uma pasta temporária ao "
-                                               "lado de %1: %2")
-                                    .arg(QDir::toNativeSeparators(folder), old.errorString()));
+    const std::unique_ptr<QTemporaryDir> old = siblingFolder(folder);
     std::vector<std::pair<QString, QString>> moved; // from, to
     auto move = [&moved](const QString &from, const QString &to) {
         if (!QFile::rename(from, to))
@@ -891,7 +900,7 @@ void installSchemaFiles(const QString &build, const QString &folder)
                                           QStringLiteral("-wal"), QStringLiteral("-shm")}) {
                 const QString current = QDir(folder).filePath(name + suffix);
                 if (QFileInfo::exists(current))
-                    move(current, QDir(old.path()).filePath(name + suffix));
+                    move(current, QDir(old->path()).filePath(name + suffix));
             }
             move(QDir(build).filePath(name), QDir(folder).filePath(name));
         }
@@ -941,14 +950,9 @@ DemoPlantSummary createDemoPlant(const QString &folder, const DemoPlantOptions &
 
     // The new files are built beside the folder, on the same file system, so
     // that moving them in is a rename; a failure leaves the folder as it was.
-    QTemporaryDir build(QFileInfo(target).absolutePath() + QStringLiteral("/.r120-demo-db.XXXXXX"));
-    if (!build.isValid())
-        throw db::DatabaseError(db::ErrorCategory::Io, 0,
-                                QStringLiteral("não foi possível criar uma pasta temporária ao "
-                                               "lado de %1: %2")
-                                    .arg(QDir::toNativeSeparators(target), build.errorString()));
-    Generator(build.path(), options, progress).run();
-    installSchemaFiles(build.path(), target);
+    const std::unique_ptr<QTemporaryDir> build = siblingFolder(target);
+    Generator(build->path(), options, progress).run();
+    installSchemaFiles(build->path(), target);
     if (progress)
         progress(100, QStringLiteral("Pronto"));
     return DemoPlantSummary::read(target);

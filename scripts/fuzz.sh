@@ -30,6 +30,9 @@ cmake --build "$build" -j"$(nproc)" --target fuzz_all
 
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1
+# The targets that need a Qt application hold Qt's offscreen screen to the end.
+export ASAN_OPTIONS=fast_unwind_on_malloc=0
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"
 targets=$(sed -n 's/^set(R120_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/CMakeLists.txt)
 for name in $targets; do
     fuzzer="$PWD/$build/fuzz/fuzz_$name"
