@@ -76,7 +76,7 @@ template<typename Body> void guarded(sqlite3_context *ctx, Body body)
     } catch (const DatabaseError &e) {
         resultError(ctx, e.message());
     } catch (const std::exception &e) {
-        resultError(ctx, QString::fromLocal8Bit(e.what()));
+        resultError(ctx, QString::fromUtf8(e.what()));
     } catch (...) {
         resultError(ctx, QStringLiteral("[R120][devdb] unexpected failure"));
     }
