@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -114,21 +115,43 @@ template<typename T> T *child(QWidget *window, const char *name)
     return window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
 }
 
+// Owns the polling timers below; each test case's cleanup stops the ones
+// still waiting, so none runs later with the references of a finished case.
+QObject &pendingWatches()
+{
+    static QObject owner;
+    return owner;
+}
+
+// Polls every 10 ms from the event loop and runs `action` once `ready` holds.
+// The action runs from a timer and returns at once: it must never wait in a
+// nested loop of its own, since the code it waits for may be the one that
+// let this timer fire (a report's generation lets events through between
+// pages).
+void whenReady(std::function<bool()> ready, std::function<void()> action)
+{
+    auto *timer = new QTimer(&pendingWatches());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, ready, action] {
+        if (!ready())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
+}
+
 // Runs `action` once a modal window of that object name is active: the way
 // to drive a dialog that a click or an export shows modally.
 void whenModal(const QString &name, std::function<void(QWidget *)> action)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != name)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
+    whenReady(
+        [name] {
+            const QWidget *modal = QApplication::activeModalWidget();
+            return modal && modal->objectName() == name;
+        },
+        [action] { action(QApplication::activeModalWidget()); });
 }
 
 // Counts the showings of R120 windows.
@@ -180,11 +203,6 @@ private slots:
     void pieceSwitchClearsThePieces();
     void piecesWriteKeySixAndTheHeader();
     void switchWithoutPieceWarnsAndTouchesNothing();
-    // Known fault, still open: once two pickers have run in earlier
-    // load/unload cycles of this process, a later cycle's preview never
-    // generates. A host loads the library once, so the preview runs before
-    // the picker cases until the fault is traced.
-    void previewShowsTheCommandsReport();
     void chamberPickerOffersUnlistedOpenedChambers();
     void chamberPickerFollowsTheLinesCompany();
     void destinationPickerAppendsTheChosenCode();
@@ -197,6 +215,8 @@ private slots:
     void unloadReleasesOpenWindows();
     void databaseErrorLeavesTheWindowUsable();
     void tenThousandChamberLines();
+    // Last, after the pickers and every other load/unload cycle.
+    void previewShowsTheCommandsReport();
 
 private:
     // Loads the library, connects it to the plant, answers its message
@@ -252,6 +272,7 @@ void tst_ReportWindow::init()
 
 void tst_ReportWindow::cleanup()
 {
+    qDeleteAll(pendingWatches().children());
     if (m_hooks) {
         m_hooks->setClocks(std::nan(""), std::nan(""));
         m_hooks->setPrintFile(QString());
@@ -541,10 +562,19 @@ void tst_ReportWindow::previewShowsTheCommandsReport()
     whenModal(QStringLiteral("CF_Preview7"), [&](QWidget *preview) {
         // The window closes whatever happens, so a failure never leaves the
         // test waiting in the preview's loop.
-        generated = QTest::qWaitFor(
-            [&] { return m_hooks->previewTexts() != QLatin1String("<no document>"); }, 60000);
-        previewed = m_hooks->previewTexts();
-        child<QToolButton>(preview, "B_Sair")->click();
+        QPointer<QWidget> shown(preview);
+        QDeadlineTimer deadline(60000);
+        whenReady(
+            [&, deadline] {
+                return m_hooks->previewTexts() != QLatin1String("<no document>")
+                    || deadline.hasExpired();
+            },
+            [&, shown] {
+                previewed = m_hooks->previewTexts();
+                generated = previewed != QLatin1String("<no document>");
+                if (shown)
+                    child<QToolButton>(shown, "B_Sair")->click();
+            });
     });
     QTest::mouseClick(child<QToolButton>(window, "B_Visualiza"), Qt::LeftButton);
     QCOMPARE(m_hooks->takeMessages(), QStringList());
