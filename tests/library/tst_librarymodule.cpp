@@ -12,6 +12,7 @@
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/DailyLog.h"
 #include "session/U_Global_Library.h"
+#include "support/Checks.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -31,17 +32,6 @@ using r120::session::TGlobal_Library;
 class tst_LibraryModule : public QObject
 {
     Q_OBJECT
-
-private:
-    static QString errorOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QString();
-    }
 
 private slots:
     void cleanup()
@@ -74,7 +64,7 @@ private slots:
 
         // The first DBSyncXE makes the application, then the dialogs, in
         // order, before it connects (and fails: no settings).
-        const QString error = errorOf([] { LibraryModule::dbSyncXE(nullptr); });
+        const QString error = r120::test::thrownMessage([] { LibraryModule::dbSyncXE(nullptr); });
         QVERIFY2(error.startsWith(QLatin1String("ORA-12154")), qPrintable(error));
         QVERIFY(qobject_cast<QApplication *>(QCoreApplication::instance()));
         QVERIFY(F_PesquisaGlobal7);
@@ -106,8 +96,12 @@ private slots:
         LibraryModule::libExit();
 
         // Released: the exports refuse with a clear message.
-        QVERIFY(errorOf([] { LibraryModule::dbSyncXE(""); }).contains(QLatin1String("LibExit")));
-        QVERIFY(errorOf([] { LibraryModule::setEmpresa(1); }).contains(QLatin1String("LibExit")));
+        QVERIFY(r120::test::thrownMessage([] {
+                    LibraryModule::dbSyncXE("");
+                }).contains(QLatin1String("LibExit")));
+        QVERIFY(r120::test::thrownMessage([] {
+                    LibraryModule::setEmpresa(1);
+                }).contains(QLatin1String("LibExit")));
 
         LibraryModule::unload();
         QVERIFY(!r120::integration::MapeamentoLoteAbate);
@@ -159,7 +153,8 @@ private slots:
     {
         QFETCH(double, code);
         LibraryModule::load();
-        const QString error = errorOf([code] { LibraryModule::setEmpresa(code); });
+        const QString error
+            = r120::test::thrownMessage([code] { LibraryModule::setEmpresa(code); });
         QVERIFY2(error.startsWith(QStringLiteral("Código de empresa inválido")), qPrintable(error));
         // Refused before the connection was even asked to open.
         QVERIFY(!Global_Library->DBXConnection.isOpen());
@@ -170,7 +165,8 @@ private slots:
         // Before DBSyncXE the server clock of a modal call cannot be read:
         // the error leaves, and the window made for the call goes with it.
         LibraryModule::load();
-        const QString error = errorOf([] { LibraryModule::exRDisponibilidadeQuartos(1); });
+        const QString error
+            = r120::test::thrownMessage([] { LibraryModule::exRDisponibilidadeQuartos(1); });
         QVERIFY2(error.contains(QStringLiteral("ORA-12154")), qPrintable(error));
         QCOMPARE(r120::quarters::F_RDisponibilidadeQuartos, nullptr);
         QVERIFY(r120::ui::LibraryApplication::instance());

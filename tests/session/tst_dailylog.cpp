@@ -1,6 +1,7 @@
 #include "platform/ui/Error.h"
 #include "platform/ui/FormatSettings.h"
 #include "session/DailyLog.h"
+#include "support/Checks.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,15 +170,9 @@ private slots:
         QTemporaryDir dir;
         // A folder in the way of the log file.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Notificacoes_240131.txt")));
-        bool raised = false;
-        try {
-            DailyLog(dir.path(), clock()).write(QStringLiteral("x"), QString());
-        } catch (const r120::ui::Error &e) {
-            raised = true;
-            QVERIFY2(e.message().contains(QLatin1String("Notificacoes_240131.txt")),
-                     qPrintable(e.message()));
-        }
-        QVERIFY(raised);
+        r120::test::expectThrow<r120::ui::Error>(
+            [&] { DailyLog(dir.path(), clock()).write(QStringLiteral("x"), QString()); },
+            QStringLiteral("Notificacoes_240131.txt"));
     }
 };
 
