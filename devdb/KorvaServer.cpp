@@ -16,15 +16,15 @@ namespace r120::devdb {
 using db::DatabaseError;
 using db::ErrorCategory;
 
-const QString KorvaServer::RoleName = QStringLiteral("KORVA_USER");
-
 namespace {
 
-const QString setNlsParameters = QStringLiteral("KORVA.SET_NLS_PARAMETERS");
-const QString setEmpresa = QStringLiteral("KORVA.PKG_KORVA.SET_EMPRESA");
-const QString getEmpresa = QStringLiteral("KORVA.PKG_KORVA.GET_EMPRESA");
-const QString permissaoEmpresa = QStringLiteral("KORVA.PERMISSAO_EMPRESA");
-const QString concatenaDestino = QStringLiteral("KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO");
+// The routine names are constant data: the server is built while the library
+// loads, possibly before other files' objects are constructed.
+constexpr char setNlsParameters[] = "KORVA.SET_NLS_PARAMETERS";
+constexpr char setEmpresa[] = "KORVA.PKG_KORVA.SET_EMPRESA";
+constexpr char getEmpresa[] = "KORVA.PKG_KORVA.GET_EMPRESA";
+constexpr char permissaoEmpresa[] = "KORVA.PERMISSAO_EMPRESA";
+constexpr char concatenaDestino[] = "KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO";
 
 // What one session (one connection) remembers between statements.
 struct SessionState
@@ -263,8 +263,9 @@ void registerRoutine(sqlite3 *db, const QString &name, int arguments, int flags,
 
 KorvaServer::KorvaServer()
 {
-    m_dialect.routines
-        = {setNlsParameters, setEmpresa, getEmpresa, permissaoEmpresa, concatenaDestino};
+    for (const char *routine :
+         {setNlsParameters, setEmpresa, getEmpresa, permissaoEmpresa, concatenaDestino})
+        m_dialect.routines << QLatin1String(routine);
     m_dialect.tableRedirects.insert(QStringLiteral("KORVA.CLAUSULA_IN"),
                                     QStringLiteral("temp.CLAUSULA_IN"));
     m_dialect.comparedTextFunction = QStringLiteral("DEVDB_COMPARED_TEXT");
@@ -312,11 +313,14 @@ void KorvaServer::startSession(sqlite3 *db, const db::ConnectSettings &settings)
     using db::sqlite::sqlFunctionName;
     const int direct = SQLITE_DIRECTONLY; // routines that change the session
     registerRoutine(db, QStringLiteral("SET_ROLE"), 2, direct, state, fnSetRole);
-    registerRoutine(db, sqlFunctionName(setNlsParameters), 0, direct, state, fnSetNlsParameters);
-    registerRoutine(db, sqlFunctionName(setEmpresa), 1, direct, state, fnSetEmpresa);
-    registerRoutine(db, sqlFunctionName(getEmpresa), 0, 0, state, fnGetEmpresa);
-    registerRoutine(db, sqlFunctionName(permissaoEmpresa), 1, 0, state, fnPermissaoEmpresa);
-    registerRoutine(db, sqlFunctionName(concatenaDestino), 3, 0, state, fnConcatenaDestino);
+    registerRoutine(db, sqlFunctionName(QLatin1String(setNlsParameters)), 0, direct, state,
+                    fnSetNlsParameters);
+    registerRoutine(db, sqlFunctionName(QLatin1String(setEmpresa)), 1, direct, state, fnSetEmpresa);
+    registerRoutine(db, sqlFunctionName(QLatin1String(getEmpresa)), 0, 0, state, fnGetEmpresa);
+    registerRoutine(db, sqlFunctionName(QLatin1String(permissaoEmpresa)), 1, 0, state,
+                    fnPermissaoEmpresa);
+    registerRoutine(db, sqlFunctionName(QLatin1String(concatenaDestino)), 3, 0, state,
+                    fnConcatenaDestino);
     registerRoutine(db, QStringLiteral("DEVDB_SESSION"), 1, 0, state, fnSessionInfo);
     registerRoutine(db, m_dialect.comparedTextFunction, 2, 0, state, fnComparedText);
     // The session's prepared statements must be gone before the connection

@@ -20,10 +20,6 @@
 #include <exception>
 #include <memory>
 
-// The load steps use objects of other source files (the server's routine
-// names, say), so the load hook must run after their initialisers: the build
-// puts it last on the link line. Run first, it crashes the end-to-end tests.
-
 namespace r120::library {
 
 using session::Global_Library;
