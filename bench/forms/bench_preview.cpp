@@ -13,7 +13,7 @@
 #include "forms/U_Preview7.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Viewer.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 #include "reports/quarters/QuartersRun.h"
 #include "session/U_Global_Library.h"
 
@@ -123,8 +123,8 @@ int main(int argc, char *argv[])
         << " ms\n";
     out.flush();
     const long baseline = peakMegabytes();
-    ui::FormatSettings::setDecimalSeparator(QLatin1Char(','));
-    ui::FormatSettings::setThousandSeparator(QLatin1Char('.'));
+    ui::RegionalSettings::setDecimalSeparator(QLatin1Char(','));
+    ui::RegionalSettings::setThousandSeparator(QLatin1Char('.'));
     qputenv("R120_ROLE_PASSWORD", options.rolePassword.toUtf8());
     devdb::KorvaServer::install();
 

@@ -9,7 +9,7 @@
 #include "forms/U_Preview7.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Viewer.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 #include "reports/quarters/QuartersRun.h"
 #include "session/U_Global_Library.h"
 #include "support/Checks.h"
@@ -59,8 +59,8 @@ private:
 void tst_PreviewScreen::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    ui::FormatSettings::setDecimalSeparator(QLatin1Char(','));
-    ui::FormatSettings::setThousandSeparator(QLatin1Char('.'));
+    ui::RegionalSettings::setDecimalSeparator(QLatin1Char(','));
+    ui::RegionalSettings::setThousandSeparator(QLatin1Char('.'));
     m_options.headPerDay = 800;
     m_options.chambers = 8;
     m_options.days = 1;
@@ -79,7 +79,7 @@ void tst_PreviewScreen::initTestCase()
 
 void tst_PreviewScreen::cleanupTestCase()
 {
-    ui::FormatSettings::resetToSystem();
+    ui::RegionalSettings::resetToSystem();
 }
 
 void tst_PreviewScreen::screenshotOfAPlantReport()

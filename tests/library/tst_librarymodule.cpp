@@ -5,8 +5,8 @@
 #include "platform/db/sqlite/EmbeddedServer.h"
 #include "platform/ui/AnsiCodePage.h"
 #include "platform/ui/Error.h"
-#include "platform/ui/FormatSettings.h"
 #include "platform/ui/LibraryApplication.h"
+#include "platform/ui/RegionalSettings.h"
 #include "reports/quarters/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
@@ -37,13 +37,13 @@ private slots:
     void cleanup()
     {
         LibraryModule::unload();
-        r120::ui::FormatSettings::resetToSystem();
+        r120::ui::RegionalSettings::resetToSystem();
     }
 
     void loadWithoutApplication()
     {
         QVERIFY(!QCoreApplication::instance());
-        r120::ui::FormatSettings::setShortDateFormat(QStringLiteral("yyyy-mm-dd"));
+        r120::ui::RegionalSettings::setShortDateFormat(QStringLiteral("yyyy-mm-dd"));
         LibraryModule::load();
         QVERIFY(LibraryModule::isLoaded());
         QCOMPARE(LibraryModule::loadError(), QString());
@@ -59,7 +59,7 @@ private slots:
         QVERIFY(!Global_Library->DBXConnection.isOpen());
         QVERIFY(!F_PesquisaGlobal7);
         QVERIFY(!F_PesquisaGlobal7Report);
-        QCOMPARE(r120::ui::FormatSettings::shortDateFormat(), QStringLiteral("dd/mm/yyyy"));
+        QCOMPARE(r120::ui::RegionalSettings::shortDateFormat(), QStringLiteral("dd/mm/yyyy"));
         QVERIFY(!QCoreApplication::instance());
 
         // The first DBSyncXE makes the application, then the dialogs, in

@@ -1,5 +1,5 @@
 #include "platform/ui/Error.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 #include "session/DailyLog.h"
 #include "support/Checks.h"
 
@@ -9,7 +9,7 @@
 #include <QtTest>
 
 using r120::session::DailyLog;
-using r120::ui::FormatSettings;
+using r120::ui::RegionalSettings;
 
 namespace {
 
@@ -38,10 +38,10 @@ private slots:
     void init()
     {
         m_now = QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9));
-        FormatSettings::setDateSeparator(QLatin1Char('/'));
-        FormatSettings::setTimeSeparator(QLatin1Char(':'));
+        RegionalSettings::setDateSeparator(QLatin1Char('/'));
+        RegionalSettings::setTimeSeparator(QLatin1Char(':'));
     }
-    void cleanupTestCase() { FormatSettings::resetToSystem(); }
+    void cleanupTestCase() { RegionalSettings::resetToSystem(); }
 
     void fileName_data()
     {
@@ -108,8 +108,8 @@ private slots:
     void regionalSeparators()
     {
         QTemporaryDir dir;
-        FormatSettings::setDateSeparator(QLatin1Char('.'));
-        FormatSettings::setTimeSeparator(QLatin1Char('-'));
+        RegionalSettings::setDateSeparator(QLatin1Char('.'));
+        RegionalSettings::setTimeSeparator(QLatin1Char('-'));
         DailyLog(dir.path(), clock()).write(QStringLiteral("x"), QString());
         QCOMPARE(readAll(dir.filePath(QStringLiteral("Notificacoes_240131.txt"))),
                  QByteArray("31.01.2024 13-05-09 - x\r\n"));

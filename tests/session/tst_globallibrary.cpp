@@ -4,7 +4,7 @@
 #include "devdb/Accounts.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 #include "session/DailyLog.h"
 #include "session/U_Global_Library.h"
 
@@ -18,7 +18,7 @@ using r120::db::Connection;
 using r120::db::DatabaseError;
 using r120::db::DataType;
 using r120::session::TGlobal_Library;
-using r120::ui::FormatSettings;
+using r120::ui::RegionalSettings;
 
 namespace {
 
@@ -66,9 +66,9 @@ private slots:
         qputenv("R120_ROLE_PASSWORD", DevDatabase::RolePassword);
         qunsetenv("R120_OFFLINE_USER");
         qunsetenv("R120_OFFLINE_PASSWORD");
-        FormatSettings::setDecimalSeparator(QLatin1Char('.'));
+        RegionalSettings::setDecimalSeparator(QLatin1Char('.'));
     }
-    void cleanupTestCase() { FormatSettings::resetToSystem(); }
+    void cleanupTestCase() { RegionalSettings::resetToSystem(); }
 
     void createdClosedAndNamed()
     {
@@ -162,7 +162,7 @@ private slots:
         QFETCH(QChar, separator);
         QFETCH(QString, text);
         QFETCH(double, expected);
-        FormatSettings::setDecimalSeparator(separator);
+        RegionalSettings::setDecimalSeparator(separator);
         Connection c;
         c.setParam(QStringLiteral("DEFAULT COMPANY"), text);
         QCOMPARE(TGlobal_Library::defaultCompany(c), expected);
@@ -170,7 +170,7 @@ private slots:
 
     void decimalCompanyReachesTheSession()
     {
-        FormatSettings::setDecimalSeparator(QLatin1Char(','));
+        RegionalSettings::setDecimalSeparator(QLatin1Char(','));
         TGlobal_Library module;
         connectTo(module.DBXConnection, QStringLiteral("2,5"));
         module.DBXConnection.open();
