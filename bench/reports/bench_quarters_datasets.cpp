@@ -3,7 +3,9 @@
 // generated demo plant, and prints the time of each phase.
 //
 //   bench_quarters_datasets [--head N] [--chambers N] [--days N] [--keep FOLDER]
+#include "bench/BenchPlant.h"
 #include "bench/BenchSession.h"
+#include "devdb/KorvaServer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
