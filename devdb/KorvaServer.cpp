@@ -15,16 +15,19 @@ namespace r120::devdb {
 
 using db::DatabaseError;
 using db::ErrorCategory;
-
-const QString KorvaServer::RoleName = QStringLiteral("KORVA_USER");
+using db::sqlite::resultError;
+using db::sqlite::runGuarded;
+using db::sqlite::textArg;
 
 namespace {
 
-const QString setNlsParameters = QStringLiteral("KORVA.SET_NLS_PARAMETERS");
-const QString setEmpresa = QStringLiteral("KORVA.PKG_KORVA.SET_EMPRESA");
-const QString getEmpresa = QStringLiteral("KORVA.PKG_KORVA.GET_EMPRESA");
-const QString permissaoEmpresa = QStringLiteral("KORVA.PERMISSAO_EMPRESA");
-const QString concatenaDestino = QStringLiteral("KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO");
+// The routine names are constant data: the server is built while the library
+// loads, possibly before other files' objects are constructed.
+constexpr char setNlsParameters[] = "KORVA.SET_NLS_PARAMETERS";
+constexpr char setEmpresa[] = "KORVA.PKG_KORVA.SET_EMPRESA";
+constexpr char getEmpresa[] = "KORVA.PKG_KORVA.GET_EMPRESA";
+constexpr char permissaoEmpresa[] = "KORVA.PERMISSAO_EMPRESA";
+constexpr char concatenaDestino[] = "KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO";
 
 // What one session (one connection) remembers between statements.
 struct SessionState
@@ -43,21 +46,9 @@ SessionState &stateOf(sqlite3_context *ctx)
     return **static_cast<StateRef *>(sqlite3_user_data(ctx));
 }
 
-void resultError(sqlite3_context *ctx, const QString &message)
-{
-    const QByteArray utf8 = message.toUtf8();
-    sqlite3_result_error(ctx, utf8.constData(), utf8.size());
-}
-
 void oracleError(sqlite3_context *ctx, int code, const QString &text)
 {
     resultError(ctx, DatabaseError::oracleText(code, text));
-}
-
-QString textArg(sqlite3_value *v)
-{
-    const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
-    return t ? QString::fromUtf8(t, sqlite3_value_bytes(v)) : QString();
 }
 
 void resultNumber(sqlite3_context *ctx, double v)
@@ -68,24 +59,10 @@ void resultNumber(sqlite3_context *ctx, double v)
         sqlite3_result_double(ctx, v);
 }
 
-// Runs a routine body; no exception may cross the engine's C frames.
-template<typename Body> void guarded(sqlite3_context *ctx, Body body)
-{
-    try {
-        body();
-    } catch (const DatabaseError &e) {
-        resultError(ctx, e.message());
-    } catch (const std::exception &e) {
-        resultError(ctx, QString::fromUtf8(e.what()));
-    } catch (...) {
-        resultError(ctx, QStringLiteral("[R120][devdb] unexpected failure"));
-    }
-}
-
 // SET_ROLE(role, password): SET ROLE role IDENTIFIED BY password.
 void fnSetRole(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    guarded(ctx, [&] {
+    runGuarded(ctx, [&] {
         const QString role = textArg(argv[0]).trimmed().toUpper();
         detail::Statement find(sqlite3_context_db_handle(ctx),
                                "SELECT SALT, SENHA_HASH, ITERACOES FROM KORVA.PAPEL "
@@ -111,8 +88,10 @@ void fnSetRole(sqlite3_context *ctx, int, sqlite3_value **argv)
 // (DEVDB_COMPARED_TEXT), as on the server after its date format is set.
 void fnSetNlsParameters(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    stateOf(ctx).nlsParameters = true;
-    sqlite3_result_null(ctx);
+    runGuarded(ctx, [&] {
+        stateOf(ctx).nlsParameters = true;
+        sqlite3_result_null(ctx);
+    });
 }
 
 // DEVDB_COMPARED_TEXT(text, column): a 'dd/mm/yyyy' text compared with a
@@ -121,51 +100,58 @@ void fnSetNlsParameters(sqlite3_context *ctx, int, sqlite3_value **)
 // is that day; otherwise, or next to a text, it stays the text.
 void fnComparedText(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    const int columnType = sqlite3_value_type(argv[1]);
-    double days = 0;
-    if (stateOf(ctx).nlsParameters && (columnType == SQLITE_INTEGER || columnType == SQLITE_FLOAT)
-        && db::datetime::parseShortDate(textArg(argv[0]), &days)) {
-        sqlite3_result_double(ctx, days);
-        return;
-    }
-    sqlite3_result_value(ctx, argv[0]);
+    runGuarded(ctx, [&] {
+        const int columnType = sqlite3_value_type(argv[1]);
+        double days = 0;
+        if (stateOf(ctx).nlsParameters
+            && (columnType == SQLITE_INTEGER || columnType == SQLITE_FLOAT)
+            && db::datetime::parseShortDate(textArg(argv[0]), &days)) {
+            sqlite3_result_double(ctx, days);
+            return;
+        }
+        sqlite3_result_value(ctx, argv[0]);
+    });
 }
 
 void fnSetEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    SessionState &state = stateOf(ctx);
-    switch (sqlite3_value_numeric_type(argv[0])) {
-    case SQLITE_NULL:
-        state.hasCompany = false;
-        state.company = 0;
-        break;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        state.hasCompany = true;
-        state.company = sqlite3_value_double(argv[0]);
-        break;
-    default:
-        oracleError(ctx, 6502,
-                    QStringLiteral("PL/SQL: numeric or value error: character to number "
-                                   "conversion error"));
-        return;
-    }
-    sqlite3_result_null(ctx);
+    runGuarded(ctx, [&] {
+        SessionState &state = stateOf(ctx);
+        switch (sqlite3_value_numeric_type(argv[0])) {
+        case SQLITE_NULL:
+            state.hasCompany = false;
+            state.company = 0;
+            break;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            state.hasCompany = true;
+            state.company = sqlite3_value_double(argv[0]);
+            break;
+        default:
+            oracleError(ctx, 6502,
+                        QStringLiteral("PL/SQL: numeric or value error: character to number "
+                                       "conversion error"));
+            return;
+        }
+        sqlite3_result_null(ctx);
+    });
 }
 
 void fnGetEmpresa(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    const SessionState &state = stateOf(ctx);
-    if (state.hasCompany)
-        resultNumber(ctx, state.company);
-    else
-        sqlite3_result_null(ctx);
+    runGuarded(ctx, [&] {
+        const SessionState &state = stateOf(ctx);
+        if (state.hasCompany)
+            resultNumber(ctx, state.company);
+        else
+            sqlite3_result_null(ctx);
+    });
 }
 
 // 1 when the session's user may work for the company, else 0.
 void fnPermissaoEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    guarded(ctx, [&] {
+    runGuarded(ctx, [&] {
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
             sqlite3_result_int(ctx, 0);
             return;
@@ -182,7 +168,7 @@ void fnPermissaoEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 void fnConcatenaDestino(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    guarded(ctx, [&] {
+    runGuarded(ctx, [&] {
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
             sqlite3_result_null(ctx);
             return;
@@ -205,30 +191,32 @@ void fnConcatenaDestino(sqlite3_context *ctx, int, sqlite3_value **argv)
 // DEVDB_SESSION(name): the session's state, for tests and diagnostics.
 void fnSessionInfo(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    const SessionState &state = stateOf(ctx);
-    const QString name = textArg(argv[0]).trimmed().toUpper();
-    QString text;
-    if (name == QLatin1String("USER")) {
-        text = state.user;
-    } else if (name == QLatin1String("ROLE")) {
-        text = state.role;
-    } else if (name == QLatin1String("NLS")) {
-        sqlite3_result_int(ctx, state.nlsParameters ? 1 : 0);
-        return;
-    } else if (name == QLatin1String("EMPRESA")) {
-        fnGetEmpresa(ctx, 0, nullptr);
-        return;
-    } else {
-        resultError(ctx,
-                    QStringLiteral("[R120][devdb] DEVDB_SESSION: unknown item '%1'").arg(name));
-        return;
-    }
-    if (text.isEmpty()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+    runGuarded(ctx, [&] {
+        const SessionState &state = stateOf(ctx);
+        const QString name = textArg(argv[0]).trimmed().toUpper();
+        QString text;
+        if (name == QLatin1String("USER")) {
+            text = state.user;
+        } else if (name == QLatin1String("ROLE")) {
+            text = state.role;
+        } else if (name == QLatin1String("NLS")) {
+            sqlite3_result_int(ctx, state.nlsParameters ? 1 : 0);
+            return;
+        } else if (name == QLatin1String("EMPRESA")) {
+            fnGetEmpresa(ctx, 0, nullptr);
+            return;
+        } else {
+            resultError(ctx,
+                        QStringLiteral("[R120][devdb] DEVDB_SESSION: unknown item '%1'").arg(name));
+            return;
+        }
+        if (text.isEmpty()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+    });
 }
 
 void destroyStateRef(void *p)
@@ -263,8 +251,9 @@ void registerRoutine(sqlite3 *db, const QString &name, int arguments, int flags,
 
 KorvaServer::KorvaServer()
 {
-    m_dialect.routines
-        = {setNlsParameters, setEmpresa, getEmpresa, permissaoEmpresa, concatenaDestino};
+    for (const char *routine :
+         {setNlsParameters, setEmpresa, getEmpresa, permissaoEmpresa, concatenaDestino})
+        m_dialect.routines << QLatin1String(routine);
     m_dialect.tableRedirects.insert(QStringLiteral("KORVA.CLAUSULA_IN"),
                                     QStringLiteral("temp.CLAUSULA_IN"));
     m_dialect.comparedTextFunction = QStringLiteral("DEVDB_COMPARED_TEXT");
@@ -312,11 +301,14 @@ void KorvaServer::startSession(sqlite3 *db, const db::ConnectSettings &settings)
     using db::sqlite::sqlFunctionName;
     const int direct = SQLITE_DIRECTONLY; // routines that change the session
     registerRoutine(db, QStringLiteral("SET_ROLE"), 2, direct, state, fnSetRole);
-    registerRoutine(db, sqlFunctionName(setNlsParameters), 0, direct, state, fnSetNlsParameters);
-    registerRoutine(db, sqlFunctionName(setEmpresa), 1, direct, state, fnSetEmpresa);
-    registerRoutine(db, sqlFunctionName(getEmpresa), 0, 0, state, fnGetEmpresa);
-    registerRoutine(db, sqlFunctionName(permissaoEmpresa), 1, 0, state, fnPermissaoEmpresa);
-    registerRoutine(db, sqlFunctionName(concatenaDestino), 3, 0, state, fnConcatenaDestino);
+    registerRoutine(db, sqlFunctionName(QLatin1String(setNlsParameters)), 0, direct, state,
+                    fnSetNlsParameters);
+    registerRoutine(db, sqlFunctionName(QLatin1String(setEmpresa)), 1, direct, state, fnSetEmpresa);
+    registerRoutine(db, sqlFunctionName(QLatin1String(getEmpresa)), 0, 0, state, fnGetEmpresa);
+    registerRoutine(db, sqlFunctionName(QLatin1String(permissaoEmpresa)), 1, 0, state,
+                    fnPermissaoEmpresa);
+    registerRoutine(db, sqlFunctionName(QLatin1String(concatenaDestino)), 3, 0, state,
+                    fnConcatenaDestino);
     registerRoutine(db, QStringLiteral("DEVDB_SESSION"), 1, 0, state, fnSessionInfo);
     registerRoutine(db, m_dialect.comparedTextFunction, 2, 0, state, fnComparedText);
     // The session's prepared statements must be gone before the connection

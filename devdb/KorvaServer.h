@@ -20,7 +20,7 @@ namespace r120::devdb {
 class KorvaServer : public db::sqlite::EmbeddedServer
 {
 public:
-    static const QString RoleName; // "KORVA_USER"
+    static constexpr const char *RoleName = "KORVA_USER";
 
     KorvaServer();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/sqlite/SqliteHelpers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -11,16 +13,8 @@
 // failure becomes an r120::db::DatabaseError.
 namespace r120::devdb::detail {
 
-struct DbCloser
-{
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer
-{
-    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
-};
-using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using db::sqlite::DbHandle;
+using db::sqlite::StatementHandle;
 
 [[noreturn]] void raise(sqlite3 *db, const QString &context);
 

@@ -6,14 +6,13 @@
 // otherwise.
 //
 //   bench_preview [--head N] [--chambers N] [--days N] [--keep FOLDER]
-#include "bench/BenchPlant.h"
-#include "devdb/KorvaServer.h"
+#include "bench/BenchSession.h"
 #include "forms/C_Print_Form7.h"
 #include "forms/NumEdit.h"
 #include "forms/U_Preview7.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Viewer.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 #include "reports/quarters/QuartersRun.h"
 #include "session/U_Global_Library.h"
 
@@ -117,32 +116,20 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTextStream out(stdout);
     BenchPlant plant(app.arguments(), 2);
-    const devdb::DemoPlantOptions &options = plant.options;
-    out << "demo plant: " << options.headPerDay << " head/day, " << options.chambers
-        << " chambers, " << options.days << " days, generated in " << qRound(plant.generate())
-        << " ms\n";
+    generatePlant(plant, out);
     out.flush();
     const long baseline = peakMegabytes();
-    ui::FormatSettings::setDecimalSeparator(QLatin1Char(','));
-    ui::FormatSettings::setThousandSeparator(QLatin1Char('.'));
-    qputenv("R120_ROLE_PASSWORD", options.rolePassword.toUtf8());
-    devdb::KorvaServer::install();
+    ui::RegionalSettings::setDecimalSeparator(QLatin1Char(','));
+    ui::RegionalSettings::setThousandSeparator(QLatin1Char('.'));
 
-    session::TGlobal_Library session;
-    db::Connection &connection = session.DBXConnection;
-    connection.setDatabase(QStringLiteral("sqlite:") + plant.folder);
-    connection.setUserName(options.userName);
-    connection.setPassword(options.password);
-    connection.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    BenchSession session(plant);
+    db::Connection &connection = session.connection();
     connection.open();
     quarters::QuartersDataSets ds(connection);
     quarters::QuartersRun run(ds);
     ds.openLinhaProducao();
     run.readPrintOption(1);
-    quarters::FilterPanel panel;
-    panel.linhaProducao = plant.busiest.line;
-    panel.dataAbate = db::datetime::fromDate(plant.busiest.date);
-    panel.dataBase = *panel.dataAbate + 2;
+    const quarters::FilterPanel panel = busiestDayPanel(plant);
 
     QElapsedTimer clock;
     PaintWatch watch;

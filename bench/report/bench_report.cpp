@@ -48,18 +48,30 @@ long peakRssKb()
     return usage.ru_maxrss;
 }
 
-// The data of the carcass list: per chamber, lots of 15 to 45 carcass sides
-// with their identification, destination, piece counts and status.
+// A grouped list of framed cells, laid out here for the benchmark alone:
+// nine equal columns across the page, each row one framed cell per field;
+// the three piece counts are numbers with a total per lot.
+const char *const fields[]
+    = {"SEQ_LOTE",      "SEQUENCIA_ABATE", "BANDA",   "NUMERO_DIA", "CLASSIFICACAO",
+       "QTDE_TRASEIRO", "QTDE_DIANTEIRO",  "QTDE_PA", "STATUS"};
+constexpr int columnCount = sizeof(fields) / sizeof(fields[0]);
+constexpr double pageWidth = 196.6; // mm inside the margins
+constexpr double cellWidth = pageWidth / columnCount;
+constexpr double rowHeight = 4.8;
+constexpr double fontSize = 7;
+
+// The data of the list: per chamber, lots of 15 to 45 carcass sides with
+// their identification, destination, piece counts and status.
 struct PlantData
 {
-    TablePipeline chamberRows {QStringList {"NUMERO_CAMARA", "CAMARA"}, "ppBDEPipeline1"};
+    TablePipeline chamberRows {QStringList {"NUMERO_CAMARA", "CAMARA"}, "chambers"};
     std::vector<std::unique_ptr<TablePipeline>> carcasses;
 
     explicit PlantData(int rows)
     {
-        const QStringList fields {"SEQ_LOTE",       "SEQUENCIA_ABATE", "BANDA",
-                                  "NUMERO_DIA",     "CLASSIFICACAO",   "QTDE_TRASEIRO",
-                                  "QTDE_DIANTEIRO", "QTDE_PA",         "STATUS"};
+        QStringList names;
+        for (const char *field : fields)
+            names << QString::fromLatin1(field);
         const QStringList classes {"EU", "CHINA", "LISTA TRACES", "HILTON", "ARABIA"};
         const QStringList statuses {"CONFORME", "EXPEDICAO", "DESOSSA"};
         unsigned seed = 12345;
@@ -71,7 +83,7 @@ struct PlantData
         for (int c = 0; c < chambers; ++c) {
             chamberRows.addRow({Value::fromInt32(c + 1),
                                 Value::fromString(QStringLiteral("RESFRIAMENTO %1").arg(c + 1))});
-            auto table = std::make_unique<TablePipeline>(fields, QStringLiteral("ppBDEPipeline2"));
+            auto table = std::make_unique<TablePipeline>(names, QStringLiteral("carcasses"));
             const int share = rows / chambers + (c < rows % chambers ? 1 : 0);
             table->reserve(share);
             int left = 0;
@@ -96,138 +108,109 @@ struct PlantData
     }
 };
 
-struct Column
+bool isCount(int column)
 {
-    const char *heading;
-    double left;
-    double width;
-    const char *field;
-    HAlign align;
-};
+    return column >= 5 && column <= 7;
+}
 
-const Column columns[] = {
-    {"Lote", 0.3, 8.2, "SEQ_LOTE", HAlign::Right},
-    {"Seq.", 8.5, 8.5, "SEQUENCIA_ABATE", HAlign::Right},
-    {"Banda", 17.0, 10.6, "BANDA", HAlign::Right},
-    {"Sisbov", 27.6, 26.7, "NUMERO_DIA", HAlign::Center},
-    {"Habilitação", 54.3, 16.9, "CLASSIFICACAO", HAlign::Left},
-    {"Traseiro", 71.2, 24.6, "QTDE_TRASEIRO", HAlign::Right},
-    {"Dianteiro", 95.8, 24.6, "QTDE_DIANTEIRO", HAlign::Right},
-    {"P.A.", 120.4, 24.6, "QTDE_PA", HAlign::Right},
-    {"Conforme Para", 145.0, 51.9, "STATUS", HAlign::Center},
-};
-
-// The R120 carcass list: a chamber group starting new pages, its carcass
-// sub-report grouped by lot (kept together) with headings, nine framed
-// cells a row and lot totals; a page header and "Página N de M".
+// Bands, mm: page header 14, chamber header 7 (new page per chamber), lot
+// header 12.4 with the column headings, rows 4.8, lot footer 5.3 with the
+// totals, page footer 5.3 with the print time and "page N of M". Lots break
+// across pages: about 50 rows a page.
 void buildReport(Report &report, PlantData &data)
 {
-    report.setName("ppRel");
+    report.setName("carcassList");
     report.setPipeline(&data.chamberRows);
-    Band &header = report.addBand(Band::Type::PageHeader, "ppHeaderBand2", 14);
-    auto &title = header.add<Label>(
-        "ppLabel11", QStringLiteral("Disponibilidade de Quartos para Desossa / Expedição"));
-    title.setGeometry(60, 2, 133.9, 8);
-    title.setAlignment(HAlign::Right);
+    Band &header = report.addBand(Band::Type::PageHeader, "pageHeader", 14);
+    auto &title = header.add<Label>("title", QStringLiteral("Carcaças por câmara e lote"));
+    title.setGeometry(0, 2, pageWidth, 8);
     title.font().size = 14;
     title.font().bold = true;
-    header.add<Line>("rule", Line::Position::Bottom).setGeometry(0, 0, 196.6, 13);
+    header.add<Line>("headerRule", Line::Position::Bottom).setGeometry(0, 0, pageWidth, 13);
 
-    Group &chamber = report.addGroup("ppGroup2", "NUMERO_CAMARA");
+    Group &chamber = report.addGroup("chamberGroup", "NUMERO_CAMARA");
     chamber.setStartsNewPage(true);
     Band &chamberHeader = chamber.header();
-    chamberHeader.setName("ppGroupHeaderBand2");
+    chamberHeader.setName("chamberHeader");
     chamberHeader.setHeight(7);
-    auto &bar = chamberHeader.add<Shape>("bar");
-    bar.setGeometry(0.3, 0, 195.8, 5.6);
+    auto &bar = chamberHeader.add<Shape>("chamberBar");
+    bar.setGeometry(0, 0, pageWidth, 5.6);
     bar.setFillColor(QColor(192, 192, 192));
     bar.setPenWidth(0);
-    auto &name = chamberHeader.add<DataText>("ppDBText1", "CAMARA");
-    name.setGeometry(2, 1.1, 88, 4);
+    auto &name = chamberHeader.add<DataText>("chamberName", "CAMARA");
+    name.setGeometry(2, 1.1, pageWidth / 2, 4);
     name.font().bold = true;
 
-    Band &detail = report.addBand(Band::Type::Detail, "ppDetailBand3", 5);
+    Band &detail = report.addBand(Band::Type::Detail, "chamberDetail", 5);
     detail.setGrows(true);
-    auto &sub = detail.add<SubReport>("ppSubReport4");
-    sub.setGeometry(0, 0, 197, 5);
+    auto &sub = detail.add<SubReport>("carcasses");
+    sub.setGeometry(0, 0, pageWidth, 5);
     ChildReport &child = sub.report();
-    child.setName("ppChildReport4");
+    child.setName("carcassRows");
     chamberHeader.setBeforePrint([&data, &child](Band &) {
         const int row = data.chamberRows.currentRow();
         child.setPipeline(data.carcasses[static_cast<size_t>(row)].get());
     });
 
-    Group &lot = child.addGroup("ppGroup1", "SEQ_LOTE");
-    lot.setKeepsTogether(false); // lots break across pages: about 50 rows a page
+    Group &lot = child.addGroup("lotGroup", "SEQ_LOTE");
+    lot.setKeepsTogether(false);
     Band &lotHeader = lot.header();
-    lotHeader.setName("ppGroupHeaderBand1");
+    lotHeader.setName("lotHeader");
     lotHeader.setHeight(12.4);
     Band &lotFooter = lot.footer();
-    lotFooter.setName("ppGroupFooterBand1");
+    lotFooter.setName("lotFooter");
     lotFooter.setHeight(5.3);
-    Band &row = child.addBand(Band::Type::Detail, "ppDetailBand6", 4.8);
-    int n = 0;
-    for (const Column &c : columns) {
-        auto &box = lotHeader.add<Shape>(QStringLiteral("heading%1").arg(n));
-        box.setGeometry(c.left, 7.4, c.width, 5.0);
+    Band &row = child.addBand(Band::Type::Detail, "carcassRow", rowHeight);
+    auto &totalBox = lotFooter.add<Shape>("totalBox");
+    totalBox.setGeometry(0, 0, pageWidth, 5.3);
+    for (int n = 0; n < columnCount; ++n) {
+        const double left = n * cellWidth;
+        const QString field = QString::fromLatin1(fields[n]);
+        const HAlign align = isCount(n) ? HAlign::Right : HAlign::Center;
+
+        auto &box = lotHeader.add<Shape>(QStringLiteral("headingBox%1").arg(n));
+        box.setGeometry(left, 7.4, cellWidth, 5.0);
         box.setFillColor(QColor(192, 192, 192));
-        auto &heading = lotHeader.add<Label>(QStringLiteral("ppLabel%1").arg(n),
-                                             QString::fromUtf8(c.heading));
-        heading.setGeometry(c.left, 7.4, c.width, 5.0);
-        heading.setAlignment(n < 2 ? HAlign::Right : n == 4 ? HAlign::Left : HAlign::Center);
+        auto &heading = lotHeader.add<Label>(QStringLiteral("heading%1").arg(n),
+                                             field.section(QLatin1Char('_'), -1).toLower());
+        heading.setGeometry(left, 7.4, cellWidth, 5.0);
+        heading.setAlignment(align);
         heading.setVerticalAlignment(VAlign::Middle);
-        heading.font().size = 7;
+        heading.font().size = fontSize;
         heading.font().bold = true;
 
-        auto &cell = row.add<DataText>(QStringLiteral("ppDBText%1").arg(n + 2),
-                                       QString::fromLatin1(c.field));
-        cell.setGeometry(c.left, 0, c.width, 4.8);
-        cell.setAlignment(c.align);
+        auto &cell = row.add<DataText>(QStringLiteral("cell%1").arg(n), field);
+        cell.setGeometry(left, 0, cellWidth, rowHeight);
+        cell.setAlignment(align);
         cell.setVerticalAlignment(VAlign::Middle);
-        cell.font().size = 7;
+        cell.font().size = fontSize;
         cell.frame().sides = Frame::All;
-        if (n >= 5 && n <= 7)
+
+        // A count of the lot's rows under the first column, a sum under
+        // each piece count.
+        if (n != 0 && !isCount(n))
+            continue;
+        if (isCount(n))
             cell.setDisplayFormat("#,0;-#,0");
-        ++n;
-    }
-    auto &box = lotFooter.add<Shape>("totalBox");
-    box.setGeometry(0.3, 0, 196.6, 5.3);
-    auto &total = lotFooter.add<Label>("totalLabel", "TOTAL:");
-    total.setGeometry(1.3, 0, 12, 5.3);
-    total.setVerticalAlignment(VAlign::Middle);
-    total.font().size = 7;
-    total.font().bold = true;
-    const struct
-    {
-        const char *name;
-        CalcText::Function f;
-        const char *field;
-        double left;
-        double width;
-    } calcs[] = {{"ppDBCalc1", CalcText::Function::Count, "SEQUENCIA_ABATE", 13.5, 7.7},
-                 {"ppDBCalc2", CalcText::Function::Sum, "QTDE_TRASEIRO", 78.6, 15.3},
-                 {"ppDBCalc3", CalcText::Function::Sum, "QTDE_DIANTEIRO", 101.3, 16.7},
-                 {"ppDBCalc7", CalcText::Function::Sum, "QTDE_PA", 127.0, 15.6}};
-    for (const auto &c : calcs) {
-        auto &calc = lotFooter.add<CalcText>(c.name, c.f, c.field);
-        calc.setGeometry(c.left, 0, c.width, 5.3);
+        auto &calc = lotFooter.add<CalcText>(
+            QStringLiteral("total%1").arg(n),
+            isCount(n) ? CalcText::Function::Sum : CalcText::Function::Count, field);
+        calc.setGeometry(left, 0, cellWidth, 5.3);
         calc.setResetGroup(&lot);
         calc.setAlignment(HAlign::Right);
         calc.setVerticalAlignment(VAlign::Middle);
         calc.setDisplayFormat("#,0;-#,0");
-        calc.font().size = 7;
+        calc.font().size = fontSize;
         calc.font().bold = true;
     }
 
-    Band &footer = report.addBand(Band::Type::PageFooter, "ppFooterBand2", 5.3);
-    footer.add<Line>("footerRule", Line::Position::Top).setGeometry(0, 0, 196.6, 1);
-    footer.add<Label>("ppLabel34", "QUILLON Software").setGeometry(2.1, 1, 40, 4);
+    Band &footer = report.addBand(Band::Type::PageFooter, "pageFooter", 5.3);
+    footer.add<Line>("footerRule", Line::Position::Top).setGeometry(0, 0, pageWidth, 1);
     auto &printed
-        = footer.add<SystemVariable>("ppSystemVariable2", SystemVariable::Variable::PrintDateTime);
-    printed.setGeometry(141.8, 1, 30, 4);
-    auto &page = footer.add<SystemVariable>("ppSystemVariable4",
-                                            SystemVariable::Variable::PageSetDescription);
-    page.setGeometry(160, 1, 36.6, 4);
+        = footer.add<SystemVariable>("printedAt", SystemVariable::Variable::PrintDateTime);
+    printed.setGeometry(0, 1, 40, 4);
+    auto &page = footer.add<SystemVariable>("pageOf", SystemVariable::Variable::PageSetDescription);
+    page.setGeometry(pageWidth - 40, 1, 40, 4);
     page.setAlignment(HAlign::Right);
 }
 

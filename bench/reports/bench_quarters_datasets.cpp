@@ -4,6 +4,7 @@
 //
 //   bench_quarters_datasets [--head N] [--chambers N] [--days N] [--keep FOLDER]
 #include "bench/BenchPlant.h"
+#include "bench/BenchSession.h"
 #include "devdb/KorvaServer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
@@ -26,15 +27,11 @@ int main(int argc, char *argv[])
         << " chambers, " << options.days << " days, generated in " << qRound(plant.generate())
         << " ms\n";
     const devdb::DemoPlantSummary::Day busiest = plant.busiest;
-    const QString folder = plant.folder;
     QElapsedTimer t;
     t.start();
 
-    devdb::KorvaServer::install();
     db::Connection connection;
-    connection.setDatabase(QStringLiteral("sqlite:") + folder);
-    connection.setUserName(options.userName);
-    connection.setPassword(options.password);
+    connectToPlant(connection, plant);
     connection.open();
     lapMs(t);
 

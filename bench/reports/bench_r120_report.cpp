@@ -5,13 +5,9 @@
 // pages, peak memory, and checks that the outline has every chamber.
 //
 //   bench_r120_report [--head N] [--chambers N] [--days N] [--keep FOLDER]
-#include "bench/BenchPlant.h"
-#include "devdb/KorvaServer.h"
-#include "platform/db/DateTime.h"
+#include "bench/BenchSession.h"
 #include "platform/report/Document.h"
 #include "platform/report/PdfDevice.h"
-#include "reports/quarters/QuartersRun.h"
-#include "session/U_Global_Library.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,28 +22,18 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     BenchPlant plant(app.arguments(), 2);
-    const devdb::DemoPlantOptions &options = plant.options;
-    out << "demo plant: " << options.headPerDay << " head/day, " << options.chambers
-        << " chambers, " << options.days << " days, generated in " << qRound(plant.generate())
-        << " ms\n";
+    generatePlant(plant, out);
     const devdb::DemoPlantSummary::Day busiest = plant.busiest;
-    const QString folder = plant.folder;
     QElapsedTimer t;
     const long baseline = peakMegabytes();
-    qputenv("R120_ROLE_PASSWORD", options.rolePassword.toUtf8());
-    devdb::KorvaServer::install();
     const QString pdf = plant.tempPath(QStringLiteral("r120.pdf"));
     out.flush();
 
     QElapsedTimer total;
     total.start();
     t.restart();
-    session::TGlobal_Library session;
-    db::Connection &connection = session.DBXConnection;
-    connection.setDatabase(QStringLiteral("sqlite:") + folder);
-    connection.setUserName(options.userName);
-    connection.setPassword(options.password);
-    connection.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    BenchSession session(plant);
+    db::Connection &connection = session.connection();
     connection.open();
     const double tConnect = lapMs(t);
 
@@ -55,11 +41,7 @@ int main(int argc, char *argv[])
     quarters::QuartersRun run(ds);
     ds.openLinhaProducao();
     run.readPrintOption(1);
-    quarters::FilterPanel panel;
-    panel.linhaProducao = busiest.line;
-    panel.dataAbate = db::datetime::fromDate(busiest.date);
-    panel.dataBase = *panel.dataAbate + 2;
-    run.prepare(panel);
+    run.prepare(busiestDayPanel(plant));
     const double tPrepare = lapMs(t);
     QSet<QString> chambers;
     for (ds.cds_Relatorio.first(); !ds.cds_Relatorio.eof(); ds.cds_Relatorio.next())

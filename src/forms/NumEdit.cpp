@@ -2,8 +2,8 @@
 
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/FormatSettings.h"
-#include "platform/ui/FormatSettings.h"
 #include "platform/ui/HandlerGuard.h"
+#include "platform/ui/RegionalSettings.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -24,8 +24,8 @@ constexpr QChar ctrlX(24);
 report::FormatSettings separators()
 {
     report::FormatSettings s;
-    s.decimalSeparator = ui::FormatSettings::decimalSeparator();
-    s.thousandSeparator = ui::FormatSettings::thousandSeparator();
+    s.decimalSeparator = ui::RegionalSettings::decimalSeparator();
+    s.thousandSeparator = ui::RegionalSettings::thousandSeparator();
     return s;
 }
 
@@ -118,7 +118,7 @@ double TNumEdit::Value() const
     const QString t = text();
     if (t == objectName())
         return 0;
-    const QChar decimal = ui::FormatSettings::decimalSeparator();
+    const QChar decimal = ui::RegionalSettings::decimalSeparator();
     QString digits = QStringLiteral("0");
     bool appended = false;
     bool separator = false;
@@ -276,7 +276,7 @@ void TNumEdit::keyPressEvent(QKeyEvent *event)
 
 QChar TNumEdit::KeyPress(QChar c)
 {
-    const QChar decimal = ui::FormatSettings::decimalSeparator();
+    const QChar decimal = ui::RegionalSettings::decimalSeparator();
     auto refuse = [this, &c] {
         c = QChar();
         beep();

@@ -11,7 +11,7 @@ namespace r120::forms {
 // formatted one (1.234,50 when ShowSeparator is on). A range (MinValue,
 // MaxValue, both 0 for none) can hold the user in the box until the number
 // lies within it. Separators are the library's regional settings
-// (ui::FormatSettings).
+// (ui::RegionalSettings).
 //
 // The text is the state: Value() reads it, setValue() rewrites it.
 class TNumEdit : public QLineEdit

@@ -7,8 +7,8 @@
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
 #include "platform/ui/Error.h"
-#include "platform/ui/FormatSettings.h"
 #include "platform/ui/HandlerGuard.h"
+#include "platform/ui/RegionalSettings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -349,7 +349,7 @@ void TCF_Preview7::NumEdit1Exit(QObject *Sender)
 {
     Q_UNUSED(Sender);
     report::FormatSettings settings;
-    settings.decimalSeparator = ui::FormatSettings::decimalSeparator();
+    settings.decimalSeparator = ui::RegionalSettings::decimalSeparator();
     const QString text = report::DisplayFormat::generalNumber(NumEdit1->Value(), settings);
     ppViewer1->gotoPage(textToInteger(text));
     // A page beyond the report shows its last page: the box says which.

@@ -5,9 +5,9 @@
 #include "library/SettingsText.h"
 #include "platform/db/sqlite/EmbeddedServer.h"
 #include "platform/ui/Error.h"
-#include "platform/ui/FormatSettings.h"
 #include "platform/ui/LibraryApplication.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/RegionalSettings.h"
 #include "reports/quarters/QuartersExport.h"
 #include "reports/quarters/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
@@ -19,10 +19,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-
-// The load steps use objects of other source files (the server's routine
-// names, say), so the load hook must run after their initialisers: the build
-// puts it last on the link line. Run first, it crashes the end-to-end tests.
 
 namespace r120::library {
 
@@ -97,7 +93,7 @@ void LibraryModule::load() noexcept
         Global_Library = new TGlobal_Library(s.app->objectOwner());
         createDialogs(*s.app);
 
-        ui::FormatSettings::setShortDateFormat(QStringLiteral("dd/mm/yyyy"));
+        ui::RegionalSettings::setShortDateFormat(QStringLiteral("dd/mm/yyyy"));
     } catch (const std::exception &e) {
         s.loadError = QString::fromUtf8(e.what());
     } catch (...) {

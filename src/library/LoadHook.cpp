@@ -4,10 +4,6 @@
 // Runs the library's load and unload steps when the system loads and
 // unloads it.
 
-// Named on the link line so that the linker takes this file from its archive
-// last, after every other source file (see src/library/CMakeLists.txt).
-extern "C" void r120_load_hook_anchor() { }
-
 #if defined(_WIN32)
 
 #include <windows.h>

@@ -2,7 +2,7 @@
 
 #include "platform/ui/AnsiCodePage.h"
 #include "platform/ui/Error.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +19,8 @@ QString twoDigits(int n)
 // "dd/mm/yyyy hh:mm:ss" with the regional date and time separators.
 QString stamp(const QDateTime &now)
 {
-    const QChar ds = ui::FormatSettings::dateSeparator();
-    const QChar ts = ui::FormatSettings::timeSeparator();
+    const QChar ds = ui::RegionalSettings::dateSeparator();
+    const QChar ts = ui::RegionalSettings::timeSeparator();
     const QDate d = now.date();
     const QTime t = now.time();
     return twoDigits(d.day()) + ds + twoDigits(d.month()) + ds

@@ -2,7 +2,7 @@
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 #include "session/DailyLog.h"
 #include "session/DeploymentSettings.h"
 #include "session/ModulePaths.h"
@@ -118,8 +118,8 @@ void TGlobal_Library::FormCreate(QObject *)
 double TGlobal_Library::defaultCompany(const db::Connection &connection)
 {
     double company = 0;
-    if (!ui::FormatSettings::textToFloat(connection.param(QLatin1String(defaultCompanyParam)),
-                                         &company))
+    if (!ui::RegionalSettings::textToFloat(connection.param(QLatin1String(defaultCompanyParam)),
+                                           &company))
         return 0;
     return company;
 }

@@ -1,5 +1,5 @@
 #include "AbiThunks.h"
-#include "session/DevDatabase.h"
+#include "support/DevDatabase.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,9 +3,10 @@
 // queries expect.
 
 #include "DevdbTestSupport.h"
+#include "support/Checks.h"
 
 #include "devdb/DemoPlant.h"
-#include "support/ExceptionCheck.h"
+#include "support/Checks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -539,12 +540,11 @@ void tst_DemoPlant::accountsOpenSessions()
     QCOMPARE(devdbtest::scalar(*c, QStringLiteral("SELECT KORVA.PERMISSAO_EMPRESA(1) FROM DUAL"))
                  .toInt(),
              1);
-    try {
-        devdbtest::openSession(dir.path(), QStringLiteral("demo"), o.rolePassword);
-        QFAIL("the role password opened the user's session");
-    } catch (const db::DatabaseError &e) {
-        QCOMPARE(e.code(), 1017);
-    }
+    const auto e = r120::test::expectThrow<db::DatabaseError>(
+        [&] { devdbtest::openSession(dir.path(), QStringLiteral("demo"), o.rolePassword); });
+    if (!e)
+        return;
+    QCOMPARE(e->code(), 1017);
 }
 
 void tst_DemoPlant::replacesTheSchemaFilesOnly()
@@ -576,19 +576,19 @@ void tst_DemoPlant::keepsAnExistingDatabaseUnlessAskedToReplaceIt()
     QTemporaryDir dir;
     devdb::DemoPlantOptions first = smallOptions();
     first.seed = 99;
-    R120_VERIFY_NO_THROW(devdb::createDemoPlant(dir.path(), first));
+    R120_CHECK(devdb::createDemoPlant(dir.path(), first));
     const QMap<QString, QByteArray> before = tableDigests(dir.path());
     QVERIFY(devdb::demoPlantExists(dir.path()));
 
-    const QString message
-        = r120::test::thrownMessage([&] { devdb::createDemoPlant(dir.path(), smallOptions()); });
-    QVERIFY2(message.contains(QStringLiteral("já existe um banco de desenvolvimento")),
-             qPrintable(message));
+    if (!r120::test::expectThrow<std::exception>(
+            [&] { devdb::createDemoPlant(dir.path(), smallOptions()); },
+            QStringLiteral("já existe um banco de desenvolvimento")))
+        return;
     QCOMPARE(tableDigests(dir.path()), before);
 
     devdb::DemoPlantOptions replace = smallOptions();
     replace.replace = true;
-    R120_VERIFY_NO_THROW(devdb::createDemoPlant(dir.path(), replace));
+    R120_CHECK(devdb::createDemoPlant(dir.path(), replace));
     QVERIFY(tableDigests(dir.path()) != before);
     // Nothing of the swap is left beside the folder or in it.
     QDir parent(QFileInfo(QDir(dir.path()).absolutePath()).absolutePath());
@@ -600,7 +600,7 @@ void tst_DemoPlant::keepsAnExistingDatabaseUnlessAskedToReplaceIt()
 void tst_DemoPlant::leavesAFileThatAnotherProcessHoldsAlone()
 {
     QTemporaryDir dir;
-    R120_VERIFY_NO_THROW(devdb::createDemoPlant(dir.path(), smallOptions()));
+    R120_CHECK(devdb::createDemoPlant(dir.path(), smallOptions()));
     const QMap<QString, QByteArray> before = tableDigests(dir.path());
     // Another session is in the middle of a transaction on one schema file.
     sqlite3 *other = nullptr;
@@ -618,10 +618,10 @@ void tst_DemoPlant::leavesAFileThatAnotherProcessHoldsAlone()
     devdb::DemoPlantOptions replace = smallOptions();
     replace.seed = 99;
     replace.replace = true;
-    const QString message
-        = r120::test::thrownMessage([&] { devdb::createDemoPlant(dir.path(), replace); });
-    QVERIFY2(message.contains(QStringLiteral("está em uso por outro processo")),
-             qPrintable(message));
+    if (!r120::test::expectThrow<std::exception>(
+            [&] { devdb::createDemoPlant(dir.path(), replace); },
+            QStringLiteral("está em uso por outro processo")))
+        return;
 
     // Its update is not lost: it commits into the file that stayed.
     QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -639,13 +639,13 @@ void tst_DemoPlant::oneGenerationAtATimePerFolder()
     // The lock a generation holds for its whole run.
     QLockFile running(QDir(dir.path()).filePath(QStringLiteral(".r120-demo-db.lock")));
     QVERIFY(running.tryLock(0));
-    const QString message
-        = r120::test::thrownMessage([&] { devdb::createDemoPlant(dir.path(), smallOptions()); });
-    QVERIFY2(message.contains(QStringLiteral("outro processo está criando o banco")),
-             qPrintable(message));
+    if (!r120::test::expectThrow<std::exception>(
+            [&] { devdb::createDemoPlant(dir.path(), smallOptions()); },
+            QStringLiteral("outro processo está criando o banco")))
+        return;
     QVERIFY(!devdb::demoPlantExists(dir.path()));
     running.unlock();
-    R120_VERIFY_NO_THROW(devdb::createDemoPlant(dir.path(), smallOptions()));
+    R120_CHECK(devdb::createDemoPlant(dir.path(), smallOptions()));
     QVERIFY(devdb::demoPlantExists(dir.path()));
 }
 

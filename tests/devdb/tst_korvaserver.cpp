@@ -3,12 +3,15 @@
 // session company, company permission and the private filter-key table.
 
 #include "DevdbTestSupport.h"
+#include "support/Checks.h"
+#include "support/DevDatabase.h"
 
 #include "devdb/Accounts.h"
 #include "platform/db/DateTime.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace r120;
 using devdbtest::execute;
@@ -44,18 +47,17 @@ private slots:
     void filterKeyTableColumns();
 
 private:
-    QTemporaryDir m_dir;
+    std::unique_ptr<DevDatabase> m_db;
 };
 
 void tst_KorvaServer::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    devdb::Schema::createEmpty(m_dir.path());
-    devdb::Accounts::setUser(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"), {1, 2});
-    devdb::Accounts::setUser(m_dir.path(), QStringLiteral("BIA"), QStringLiteral("other"), {3});
-    devdb::Accounts::setRolePassword(m_dir.path(), devdb::KorvaServer::RoleName,
-                                     QStringLiteral("RolePw9"));
-    devdb::KorvaServer::install();
+    DevDatabase::Account ana;
+    ana.user = QStringLiteral("ana");
+    ana.password = QStringLiteral("s3cret");
+    ana.rolePassword = QStringLiteral("RolePw9");
+    m_db = std::make_unique<DevDatabase>(ana);
+    devdb::Accounts::setUser(m_db->path(), QStringLiteral("BIA"), QStringLiteral("other"), {3});
 }
 
 void tst_KorvaServer::loginRefused_data()
@@ -81,21 +83,20 @@ void tst_KorvaServer::loginRefused()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
-    try {
-        openSession(m_dir.path(), user, password);
-        QFAIL("the login was accepted");
-    } catch (const db::DatabaseError &e) {
-        QCOMPARE(e.code(), 1017);
-        QCOMPARE(e.category(), db::ErrorCategory::Authentication);
-        QCOMPARE(e.message(), QStringLiteral("ORA-01017: invalid username/password; logon denied"));
-    }
+    const auto e = r120::test::expectThrow<db::DatabaseError>(
+        [&] { openSession(m_db->path(), user, password); });
+    if (!e)
+        return;
+    QCOMPARE(e->code(), 1017);
+    QCOMPARE(e->category(), db::ErrorCategory::Authentication);
+    QCOMPARE(e->message(), QStringLiteral("ORA-01017: invalid username/password; logon denied"));
 }
 
 void tst_KorvaServer::loginAcceptsAnyCaseOfTheUserName()
 {
     for (const QString &name :
          {QStringLiteral("ana"), QStringLiteral("ANA"), QStringLiteral("Ana")}) {
-        auto c = openSession(m_dir.path(), name, QStringLiteral("s3cret"));
+        auto c = openSession(m_db->path(), name, QStringLiteral("s3cret"));
         QCOMPARE(scalar(*c, QStringLiteral("SELECT DEVDB_SESSION('USER') FROM DUAL")).toString(),
                  QStringLiteral("ANA"));
     }
@@ -103,7 +104,7 @@ void tst_KorvaServer::loginAcceptsAnyCaseOfTheUserName()
 
 void tst_KorvaServer::passwordIsNotStored()
 {
-    QFile file(devdb::Schema::filePath(m_dir.path(), QStringLiteral("KORVA")));
+    QFile file(devdb::Schema::filePath(m_db->path(), QStringLiteral("KORVA")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY(!content.contains("s3cret"));
@@ -152,7 +153,7 @@ void tst_KorvaServer::role()
     QFETCH(QString, command);
     QFETCH(int, code);
     QFETCH(QString, message);
-    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto c = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
     try {
         execute(*c, command);
         QCOMPARE(code, 0);
@@ -169,8 +170,8 @@ void tst_KorvaServer::role()
 
 void tst_KorvaServer::nlsParametersRecorded()
 {
-    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
-    auto other = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto c = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto other = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
     const QString ran = QStringLiteral("SELECT DEVDB_SESSION('NLS') FROM DUAL");
     QCOMPARE(scalar(*c, ran).toInt(), 0);
     execute(*c, QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
@@ -183,7 +184,7 @@ void tst_KorvaServer::nlsDateFormatReadsDateTexts()
     // As on the server: once the session's date format is DD/MM/YYYY, a
     // 'dd/mm/yyyy' text compared with a date reads as that date; a text
     // compared with a text stays a text.
-    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto c = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
     const int day = static_cast<int>(db::datetime::fromDate(QDate(2026, 12, 15)));
     const QString withDate = QStringLiteral("SELECT COUNT(*) FROM (SELECT %1 AS DATA_ABATE FROM "
                                             "DUAL) H WHERE H.DATA_ABATE = '15/12/2026'")
@@ -203,14 +204,14 @@ void tst_KorvaServer::nlsDateFormatReadsDateTexts()
 
 void tst_KorvaServer::companyIsNullBeforeSet()
 {
-    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto c = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
     QVERIFY(scalar(*c, QStringLiteral("SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL")).isNull());
 }
 
 void tst_KorvaServer::companyPerConnection()
 {
-    auto first = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
-    auto second = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto first = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto second = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
     const QString set = QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;");
     const QString get = QStringLiteral("SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL");
     execute(*first, set, {{QStringLiteral("empresa"), db::Value::fromDouble(12)}});
@@ -234,14 +235,14 @@ void tst_KorvaServer::companyPerConnection()
 
 void tst_KorvaServer::companyRefusesText()
 {
-    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
-    try {
+    auto c = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    const auto e = r120::test::expectThrow<db::DatabaseError>([&] {
         execute(*c, QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;"),
                 {{QStringLiteral("empresa"), db::Value::fromString(QStringLiteral("doze"))}});
-        QFAIL("a text company was accepted");
-    } catch (const db::DatabaseError &e) {
-        QCOMPARE(e.code(), 6502);
-    }
+    });
+    if (!e)
+        return;
+    QCOMPARE(e->code(), 6502);
     QVERIFY(scalar(*c, QStringLiteral("SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL")).isNull());
 }
 
@@ -271,7 +272,7 @@ void tst_KorvaServer::permission()
     QFETCH(QString, password);
     QFETCH(double, company);
     QFETCH(int, expected);
-    auto c = openSession(m_dir.path(), user, password);
+    auto c = openSession(m_db->path(), user, password);
     const db::Value v
         = scalar(*c, QStringLiteral("SELECT KORVA.PERMISSAO_EMPRESA(:codigo) FROM DUAL"),
                  {{QStringLiteral("codigo"), db::Value::fromDouble(company)}});
@@ -280,8 +281,8 @@ void tst_KorvaServer::permission()
 
 void tst_KorvaServer::filterKeysArePrivateToTheSession()
 {
-    auto mine = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
-    auto theirs = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto mine = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto theirs = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
     const QString insert = QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , \nNUMERO ) "
                                           "\nVALUES ( :CHAVE , :DADOS )");
     for (int code : {101, 102, 105})
@@ -304,13 +305,13 @@ void tst_KorvaServer::filterKeysArePrivateToTheSession()
 
     // A new session starts with an empty table.
     theirs.reset();
-    auto fresh = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto fresh = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
     QCOMPARE(scalar(*fresh, QStringLiteral("SELECT COUNT(1) FROM KORVA.CLAUSULA_IN")).toInt(), 0);
 }
 
 void tst_KorvaServer::filterKeyTableColumns()
 {
-    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    auto c = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
     db::Query q(*c);
     q.setSql(QStringLiteral("SELECT CHAVE, NUMERO, DATA, CARACTER FROM KORVA.CLAUSULA_IN"));
     const db::ResultSet rs = q.fetchAll();

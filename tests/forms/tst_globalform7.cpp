@@ -1,8 +1,9 @@
 #include "forms/C_Global_Form7.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
-#include "support/ExceptionCheck.h"
+#include "support/Checks.h"
 #include "support/TempDatabase.h"
 
 #include <QLineEdit>
@@ -88,7 +89,7 @@ void tst_GlobalForm7::init()
     m_query = std::make_unique<db::Query>(*m_connection);
     m_query->setSql(QStringLiteral("SELECT ID_PECA, EMPRESA, DESCRICAO FROM MAT.PECA"));
     m_dataSet = std::make_unique<db::DataSet>(m_query.get());
-    R120_VERIFY_NO_THROW(m_dataSet->open());
+    R120_CHECK(m_dataSet->open());
     QCOMPARE(m_dataSet->fieldCount(), 3);
 }
 
@@ -218,7 +219,7 @@ void tst_GlobalForm7::setFlagKey()
     QFETCH(int, descricaoFlags);
     m_dataSet->field(2).setProviderFlags(db::pfInUpdate | db::pfInWhere | db::pfHidden);
     TCF_Global_Form7 w;
-    R120_VERIFY_NO_THROW(w.SetFlagKey(*m_dataSet, keys));
+    R120_CHECK(w.SetFlagKey(*m_dataSet, keys));
     QCOMPARE(int(m_dataSet->field(0).providerFlags()), idFlags);
     QCOMPARE(int(m_dataSet->field(1).providerFlags()), empresaFlags);
     QCOMPARE(int(m_dataSet->field(2).providerFlags()), descricaoFlags);
@@ -229,12 +230,12 @@ void tst_GlobalForm7::setFlagField()
     for (int i = 0; i < 3; ++i)
         m_dataSet->field(i).setRequired(true);
     TCF_Global_Form7 w;
-    R120_VERIFY_NO_THROW(w.SetFlagField(*m_dataSet, {}, db::pfInKey));
+    R120_CHECK(w.SetFlagField(*m_dataSet, {}, db::pfInKey));
     QCOMPARE(int(m_dataSet->field(0).providerFlags()), int(db::pfInUpdate | db::pfInWhere));
     QVERIFY(m_dataSet->field(0).required());
 
     // The data set's own lookup: any case.
-    R120_VERIFY_NO_THROW(w.SetFlagField(*m_dataSet, {"descricao", "ID_PECA"}, db::pfHidden));
+    R120_CHECK(w.SetFlagField(*m_dataSet, {"descricao", "ID_PECA"}, db::pfHidden));
     QCOMPARE(int(m_dataSet->field(0).providerFlags()), int(db::pfHidden));
     QVERIFY(!m_dataSet->field(0).required());
     QCOMPARE(int(m_dataSet->field(2).providerFlags()), int(db::pfHidden));
@@ -246,9 +247,12 @@ void tst_GlobalForm7::setFlagField()
 void tst_GlobalForm7::setFlagFieldUnknownName()
 {
     TCF_Global_Form7 w;
-    R120_VERIFY_THROWS_MESSAGE(
-        w.SetFlagField(*m_dataSet, {"ID_PECA", "NADA", "EMPRESA"}, db::pfInKey),
-        QStringLiteral("Field 'NADA' not found"));
+    const auto e = r120::test::expectThrow<db::DatabaseError>([&] {
+        w.SetFlagField(*m_dataSet, {"ID_PECA", "NADA", "EMPRESA"}, db::pfInKey);
+    });
+    if (!e)
+        return;
+    QCOMPARE(e->message(), QStringLiteral("Field 'NADA' not found"));
     // Fields before the bad name keep their new flags; later ones are untouched.
     QCOMPARE(int(m_dataSet->field(0).providerFlags()), int(db::pfInKey));
     QCOMPARE(int(m_dataSet->field(1).providerFlags()), int(db::pfInUpdate | db::pfInWhere));

@@ -1,5 +1,5 @@
 #include "forms/NumEdit.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -8,7 +8,7 @@
 #include <QtTest>
 
 using r120::forms::TNumEdit;
-using r120::ui::FormatSettings;
+using r120::ui::RegionalSettings;
 
 namespace {
 
@@ -75,13 +75,13 @@ private slots:
 
 void tst_NumEdit::initTestCase()
 {
-    FormatSettings::setDecimalSeparator(QLatin1Char(','));
-    FormatSettings::setThousandSeparator(QLatin1Char('.'));
+    RegionalSettings::setDecimalSeparator(QLatin1Char(','));
+    RegionalSettings::setThousandSeparator(QLatin1Char('.'));
 }
 
 void tst_NumEdit::cleanupTestCase()
 {
-    FormatSettings::resetToSystem();
+    RegionalSettings::resetToSystem();
 }
 
 void tst_NumEdit::keyRules_data()

@@ -2,8 +2,8 @@
 #include "forms/NumEdit.h"
 #include "forms/U_Preview7.h"
 #include "platform/report/Viewer.h"
-#include "platform/ui/FormatSettings.h"
 #include "platform/ui/MessageRecorder.h"
+#include "platform/ui/RegionalSettings.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -82,13 +82,13 @@ private slots:
 
 void tst_Preview7::initTestCase()
 {
-    ui::FormatSettings::setDecimalSeparator(QLatin1Char(','));
-    ui::FormatSettings::setThousandSeparator(QLatin1Char('.'));
+    ui::RegionalSettings::setDecimalSeparator(QLatin1Char(','));
+    ui::RegionalSettings::setThousandSeparator(QLatin1Char('.'));
 }
 
 void tst_Preview7::cleanupTestCase()
 {
-    ui::FormatSettings::resetToSystem();
+    ui::RegionalSettings::resetToSystem();
 }
 
 void tst_Preview7::executeShowsTheReportModally()

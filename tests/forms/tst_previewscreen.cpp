@@ -9,10 +9,10 @@
 #include "forms/U_Preview7.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Viewer.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 #include "reports/quarters/QuartersRun.h"
 #include "session/U_Global_Library.h"
-#include "support/ExceptionCheck.h"
+#include "support/Checks.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -59,15 +59,15 @@ private:
 void tst_PreviewScreen::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    ui::FormatSettings::setDecimalSeparator(QLatin1Char(','));
-    ui::FormatSettings::setThousandSeparator(QLatin1Char('.'));
+    ui::RegionalSettings::setDecimalSeparator(QLatin1Char(','));
+    ui::RegionalSettings::setThousandSeparator(QLatin1Char('.'));
     m_options.headPerDay = 800;
     m_options.chambers = 8;
     m_options.days = 1;
     m_options.password = QStringLiteral("screen");
     m_options.rolePassword = QStringLiteral("screen-role");
     devdb::DemoPlantSummary summary;
-    R120_VERIFY_NO_THROW(summary = devdb::createDemoPlant(m_dir.path(), m_options));
+    R120_CHECK(summary = devdb::createDemoPlant(m_dir.path(), m_options));
     for (const auto &day : summary.days) {
         if (day.head > m_day.head)
             m_day = day;
@@ -79,7 +79,7 @@ void tst_PreviewScreen::initTestCase()
 
 void tst_PreviewScreen::cleanupTestCase()
 {
-    ui::FormatSettings::resetToSystem();
+    ui::RegionalSettings::resetToSystem();
 }
 
 void tst_PreviewScreen::screenshotOfAPlantReport()
@@ -90,11 +90,11 @@ void tst_PreviewScreen::screenshotOfAPlantReport()
     connection.setUserName(m_options.userName);
     connection.setPassword(m_options.password);
     connection.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
-    R120_VERIFY_NO_THROW(connection.open());
+    R120_CHECK(connection.open());
     quarters::QuartersDataSets ds(connection);
     quarters::QuartersRun run(ds);
-    R120_VERIFY_NO_THROW(ds.openLinhaProducao());
-    R120_VERIFY_NO_THROW(run.readPrintOption(1));
+    R120_CHECK(ds.openLinhaProducao());
+    R120_CHECK(run.readPrintOption(1));
 
     ReportWindow window;
     window.run = &run;

@@ -4,8 +4,8 @@
 #include "forms/U_Preview7.h"
 #include "platform/report/Viewer.h"
 #include "platform/ui/Error.h"
-#include "platform/ui/FormatSettings.h"
 #include "platform/ui/MessageRecorder.h"
+#include "platform/ui/RegionalSettings.h"
 #include "platform/ui/SilentAbort.h"
 
 #include <QAction>
@@ -87,13 +87,13 @@ private slots:
 
 void tst_PrintForm7::initTestCase()
 {
-    ui::FormatSettings::setDecimalSeparator(QLatin1Char(','));
-    ui::FormatSettings::setThousandSeparator(QLatin1Char('.'));
+    ui::RegionalSettings::setDecimalSeparator(QLatin1Char(','));
+    ui::RegionalSettings::setThousandSeparator(QLatin1Char('.'));
 }
 
 void tst_PrintForm7::cleanupTestCase()
 {
-    ui::FormatSettings::resetToSystem();
+    ui::RegionalSettings::resetToSystem();
 }
 
 void tst_PrintForm7::toolBar()

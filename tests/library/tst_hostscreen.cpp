@@ -6,7 +6,7 @@
 // saved in the build folder for a person to look at.
 
 #include "devdb/DemoPlant.h"
-#include "support/ExceptionCheck.h"
+#include "support/Checks.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -126,7 +126,7 @@ void tst_HostScreen::initTestCase()
     options.firstDay = QDate(2026, 11, 30);
     options.password = QStringLiteral("demo");
     options.rolePassword = QStringLiteral("papel-tela");
-    R120_VERIFY_NO_THROW(r120::devdb::createDemoPlant(m_dir.path(), options));
+    R120_CHECK(r120::devdb::createDemoPlant(m_dir.path(), options));
 }
 
 void tst_HostScreen::supervisorPreviewsTheReport()

@@ -5,13 +5,14 @@
 #include "platform/db/sqlite/EmbeddedServer.h"
 #include "platform/ui/AnsiCodePage.h"
 #include "platform/ui/Error.h"
-#include "platform/ui/FormatSettings.h"
 #include "platform/ui/LibraryApplication.h"
+#include "platform/ui/RegionalSettings.h"
 #include "reports/quarters/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/DailyLog.h"
 #include "session/U_Global_Library.h"
+#include "support/Checks.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -32,28 +33,17 @@ class tst_LibraryModule : public QObject
 {
     Q_OBJECT
 
-private:
-    static QString errorOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QString();
-    }
-
 private slots:
     void cleanup()
     {
         LibraryModule::unload();
-        r120::ui::FormatSettings::resetToSystem();
+        r120::ui::RegionalSettings::resetToSystem();
     }
 
     void loadWithoutApplication()
     {
         QVERIFY(!QCoreApplication::instance());
-        r120::ui::FormatSettings::setShortDateFormat(QStringLiteral("yyyy-mm-dd"));
+        r120::ui::RegionalSettings::setShortDateFormat(QStringLiteral("yyyy-mm-dd"));
         LibraryModule::load();
         QVERIFY(LibraryModule::isLoaded());
         QCOMPARE(LibraryModule::loadError(), QString());
@@ -69,12 +59,12 @@ private slots:
         QVERIFY(!Global_Library->DBXConnection.isOpen());
         QVERIFY(!F_PesquisaGlobal7);
         QVERIFY(!F_PesquisaGlobal7Report);
-        QCOMPARE(r120::ui::FormatSettings::shortDateFormat(), QStringLiteral("dd/mm/yyyy"));
+        QCOMPARE(r120::ui::RegionalSettings::shortDateFormat(), QStringLiteral("dd/mm/yyyy"));
         QVERIFY(!QCoreApplication::instance());
 
         // The first DBSyncXE makes the application, then the dialogs, in
         // order, before it connects (and fails: no settings).
-        const QString error = errorOf([] { LibraryModule::dbSyncXE(nullptr); });
+        const QString error = r120::test::thrownMessage([] { LibraryModule::dbSyncXE(nullptr); });
         QVERIFY2(error.startsWith(QLatin1String("ORA-12154")), qPrintable(error));
         QVERIFY(qobject_cast<QApplication *>(QCoreApplication::instance()));
         QVERIFY(F_PesquisaGlobal7);
@@ -106,8 +96,12 @@ private slots:
         LibraryModule::libExit();
 
         // Released: the exports refuse with a clear message.
-        QVERIFY(errorOf([] { LibraryModule::dbSyncXE(""); }).contains(QLatin1String("LibExit")));
-        QVERIFY(errorOf([] { LibraryModule::setEmpresa(1); }).contains(QLatin1String("LibExit")));
+        QVERIFY(r120::test::thrownMessage([] {
+                    LibraryModule::dbSyncXE("");
+                }).contains(QLatin1String("LibExit")));
+        QVERIFY(r120::test::thrownMessage([] {
+                    LibraryModule::setEmpresa(1);
+                }).contains(QLatin1String("LibExit")));
 
         LibraryModule::unload();
         QVERIFY(!r120::integration::MapeamentoLoteAbate);
@@ -159,7 +153,8 @@ private slots:
     {
         QFETCH(double, code);
         LibraryModule::load();
-        const QString error = errorOf([code] { LibraryModule::setEmpresa(code); });
+        const QString error
+            = r120::test::thrownMessage([code] { LibraryModule::setEmpresa(code); });
         QVERIFY2(error.startsWith(QStringLiteral("Código de empresa inválido")), qPrintable(error));
         // Refused before the connection was even asked to open.
         QVERIFY(!Global_Library->DBXConnection.isOpen());
@@ -170,7 +165,8 @@ private slots:
         // Before DBSyncXE the server clock of a modal call cannot be read:
         // the error leaves, and the window made for the call goes with it.
         LibraryModule::load();
-        const QString error = errorOf([] { LibraryModule::exRDisponibilidadeQuartos(1); });
+        const QString error
+            = r120::test::thrownMessage([] { LibraryModule::exRDisponibilidadeQuartos(1); });
         QVERIFY2(error.contains(QStringLiteral("ORA-12154")), qPrintable(error));
         QCOMPARE(r120::quarters::F_RDisponibilidadeQuartos, nullptr);
         QVERIFY(r120::ui::LibraryApplication::instance());

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "session/DevDatabase.h"
+#include "support/DevDatabase.h"
 
 #include "platform/ui/MessageRecorder.h"
 #include "session/U_Global_Library.h"
+#include "support/Checks.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,17 +13,6 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
-
-// Runs a statement that may throw; a throw fails the test with its message.
-#define CHECKED(statement)                                                                         \
-    do {                                                                                           \
-        try {                                                                                      \
-            statement;                                                                             \
-        } catch (const std::exception &e_) {                                                       \
-            QFAIL(qPrintable(QStringLiteral("%1 threw: %2")                                        \
-                                 .arg(QStringLiteral(#statement), QString::fromUtf8(e_.what())))); \
-        }                                                                                          \
-    } while (false)
 
 // The session of a search dialog test: a development database holding the
 // table KORVA_MAT.LOCAL_TESTE (CODIGO, DESCRICAO, ATIVO) with the rows a

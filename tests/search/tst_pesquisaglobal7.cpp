@@ -107,8 +107,8 @@ private slots:
             QTest::keyClick(dialog().DBGrid1, Qt::Key_Return);
         });
         Value value;
-        CHECKED(value = dialog().Open(WithRowId, 1, defaultField, 3, pgWordSearch,
-                                      QStringLiteral("CODIGO")));
+        R120_CHECK(value = dialog().Open(WithRowId, 1, defaultField, 3, pgWordSearch,
+                                         QStringLiteral("CODIGO")));
         QVERIFY(driver.ran());
         QCOMPARE(offered, (QStringList {"DESCRICAO", "CODIGO"}));
         QCOMPARE(current, preselected);
@@ -136,7 +136,8 @@ private slots:
             statement = dialog().query->sql();
         });
         Value value;
-        CHECKED(value = dialog().Open(Named, 1, 2, 3, pgWordSearch, QStringLiteral(" DESCRICAO ")));
+        R120_CHECK(value
+                   = dialog().Open(Named, 1, 2, 3, pgWordSearch, QStringLiteral(" DESCRICAO ")));
         QVERIFY(driver.ran());
         QVERIFY(value.isNull());
         // Binary order of the descriptions: capitals first.
@@ -159,7 +160,7 @@ private slots:
             ran = true;
             search(QStringLiteral("sul"));
         });
-        CHECKED(value = dialog().Open(Named, 1, 2, 4, pgWordSearch, QString()));
+        R120_CHECK(value = dialog().Open(Named, 1, 2, 4, pgWordSearch, QString()));
         QVERIFY(ran);
         QVERIFY(!dialog().isVisible());
         // The column's own type: a number.
@@ -177,7 +178,7 @@ private slots:
             rows = dialog().cdsMain.recordCount();
             focus = dialog().focusWidget();
         });
-        CHECKED(dialog().Open(Named, 1, 2, 3, pgWordSearch, QString()));
+        R120_CHECK(dialog().Open(Named, 1, 2, 3, pgWordSearch, QString()));
         QVERIFY(driver.ran());
         QCOMPARE(rows, 7);
         QCOMPARE(focus, static_cast<QWidget *>(dialog().Word_Search));
@@ -208,7 +209,7 @@ private slots:
             closed = !dialog().isVisible();
         });
         Value value = Value::fromInt32(1);
-        CHECKED(value = dialog().Open(Named, 1, 2, 3, pgWordSearch, QString()));
+        R120_CHECK(value = dialog().Open(Named, 1, 2, 3, pgWordSearch, QString()));
         QVERIFY(driver.ran());
         QVERIFY(closed);
         QVERIFY(value.isNull());
@@ -246,7 +247,7 @@ private slots:
             }
         });
         Value value;
-        CHECKED(value = dialog().Open(Named, 2, 1, 1, pgSingle, QStringLiteral("CODIGO")));
+        R120_CHECK(value = dialog().Open(Named, 2, 1, 1, pgSingle, QStringLiteral("CODIGO")));
         QVERIFY(driver.ran());
         QVERIFY(!panel);
         QVERIFY(!localiza);
@@ -273,13 +274,9 @@ private slots:
         QFETCH(int, resultField);
         MessageRecorder messages;
         WhileShown driver(&dialog(), [&] { QTest::mouseClick(dialog().B_OK, Qt::LeftButton); });
-        QString error;
-        try {
-            dialog().Open(sql, resultField, 2, 3, pgWordSearch, orderField);
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-        }
-        QVERIFY(!error.isEmpty());
+        if (!r120::test::expectThrow<std::exception>(
+                [&] { dialog().Open(sql, resultField, 2, 3, pgWordSearch, orderField); }))
+            return;
         QCOMPARE(messages.count(), 0);
         QVERIFY(!dialog().isVisible());
         QVERIFY(!dialog().cdsMain.isOpen());
@@ -309,7 +306,7 @@ private slots:
             pointer = QApplication::overrideCursor() != nullptr;
         });
         Value value;
-        CHECKED(value = dialog().Open(Named, 1, 2, 3, pgWordSearch, QString()));
+        R120_CHECK(value = dialog().Open(Named, 1, 2, 3, pgWordSearch, QString()));
         QVERIFY(driver.ran());
         QVERIFY(open);
         QCOMPARE(rows, 0);
@@ -326,7 +323,7 @@ private slots:
         WhileShown driver(&dialog(), [&] { delete m_dialog; });
         TF_PesquisaGlobal7 *raw = m_dialog;
         Value value = Value::fromInt32(1);
-        CHECKED(value = raw->Open(Named, 1, 2, 3, pgWordSearch, QString()));
+        R120_CHECK(value = raw->Open(Named, 1, 2, 3, pgWordSearch, QString()));
         QVERIFY(driver.ran());
         QVERIFY(!m_dialog);
         QVERIFY(value.isNull());

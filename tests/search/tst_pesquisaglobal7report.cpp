@@ -143,7 +143,7 @@ private slots:
         QFETCH(QString, expected);
         prepare(multi, word);
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(list);
         QCOMPARE(*list, QStringList {expected});
         QVERIFY(!dialog().isVisible());
@@ -162,7 +162,7 @@ private slots:
             QTest::mouseClick(dialog().B_OK, Qt::LeftButton);
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(seen, (QStringList {"2", "8"}));
         QVERIFY(list);
@@ -212,7 +212,7 @@ private slots:
             seen = codes();
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(seen, expected);
         QVERIFY(!list);
@@ -260,7 +260,7 @@ private slots:
                 QCOMPARE(codes(), QStringList());
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(openAfterSearch, accepted.isEmpty());
         QCOMPARE(bool(list), !accepted.isEmpty());
@@ -300,7 +300,7 @@ private slots:
             text = dialog().query->text();
             bound = dialog().query->params().at(0).value().toString();
         });
-        CHECKED(dialog().Open());
+        R120_CHECK(dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(messages.count(), 0);
         QCOMPARE(seen, expected);
@@ -326,7 +326,7 @@ private slots:
             seen = codes();
             text = dialog().query->text();
         });
-        CHECKED(dialog().Open());
+        R120_CHECK(dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(seen, (QStringList {"2", "8"}));
         QVERIFY(text.contains(QLatin1String("LIKE :PALAVRA_PESQUISA_1\n")));
@@ -348,7 +348,7 @@ private slots:
             runSearchByKey();
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(first, (QStringList {"6", "7", "8"}));
         QVERIFY(list);
@@ -384,7 +384,7 @@ private slots:
             dialog().cxGrid1DBTableView1CustomDrawCell(&painter, activeOption, gridIndex("1", 2));
             activeText = activeOption.palette.color(QPalette::Text);
         });
-        CHECKED(dialog().Open());
+        R120_CHECK(dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(activeOnly, (QStringList {"1", "2", "4", "6", "7"}));
         QCOMPARE(afterMessage, activeOnly);
@@ -416,7 +416,7 @@ private slots:
             text = option.palette.color(QPalette::HighlightedText);
             fill = image.pixel(5, 5);
         });
-        CHECKED(dialog().Open());
+        R120_CHECK(dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(text, QColor(Qt::white));
         QCOMPARE(QColor(fill), QColor(10, 36, 106));
@@ -436,7 +436,7 @@ private slots:
             QTest::mouseClick(dialog().B_OK, Qt::LeftButton);
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(seen, QStringList {"3"});
         QVERIFY(stillOpen);
@@ -459,7 +459,7 @@ private slots:
             QTest::mouseClick(dialog().chkInativos, Qt::LeftButton);
             afterBox = marked();
         });
-        CHECKED(dialog().Open());
+        R120_CHECK(dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(beforeSearch, (QStringList {"2", "6"}));
         QCOMPARE(afterSearch, QStringList());
@@ -490,7 +490,7 @@ private slots:
             QTest::mouseClick(dialog().B_OK, Qt::LeftButton);
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(inverted, (QStringList {"1", "4", "6", "7"}));
         QCOMPARE(cleared, QStringList());
@@ -516,7 +516,7 @@ private slots:
             QTest::mouseClick(dialog().B_OK, Qt::LeftButton);
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QCOMPARE(shown, 1);
         QCOMPARE(afterSelectAll, (QStringList {"1", "7"}));
@@ -531,7 +531,7 @@ private slots:
         prepare(true, QString());
         WhileShown driver(&dialog(), [&] { QTest::mouseClick(dialog().B_OK, Qt::LeftButton); });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QVERIFY(list);
         QCOMPARE(*list, QStringList());
@@ -545,7 +545,7 @@ private slots:
             QTest::keyClick(dialog().cxGrid1DBTableView1, Qt::Key_Return);
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QVERIFY(list);
         QCOMPARE(*list, QStringList {QString()});
@@ -563,7 +563,7 @@ private slots:
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QVERIFY(list);
         QCOMPARE(*list, (QStringList {"2", "6"}));
@@ -592,7 +592,7 @@ private slots:
                 dialog().close();
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QVERIFY(!list);
         const r120::search::TParametrosPesquisa &p = dialog().parametrosPesquisa;
@@ -607,7 +607,7 @@ private slots:
         // A second use without a new statement cannot open it: no window.
         bool shown = false;
         WhileShown second(&dialog(), [&] { shown = true; });
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(!list);
         QVERIFY(!shown);
     }
@@ -645,7 +645,7 @@ private slots:
                 visibleSlots += dialog().cxGrid1DBTableView1->isColumnHidden(s) ? 0 : 1;
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QCOMPARE(shown, fits);
         QVERIFY(!list);
         QCOMPARE(messages.count(), 0);
@@ -665,7 +665,7 @@ private slots:
         };
         {
             WhileShown driver(&dialog(), [&] { first = count(); });
-            CHECKED(dialog().Open());
+            R120_CHECK(dialog().Open());
         }
         prepare(false, QStringLiteral("SU"),
                 QStringLiteral("SELECT CODIGO AS \"Código\", DESCRICAO, DESCRICAO AS D2, "
@@ -675,7 +675,7 @@ private slots:
             QCOMPARE(dialog().cxGrid1DBTableView1->model()->headerData(4, Qt::Horizontal),
                      QVariant(QStringLiteral("C2")));
         });
-        CHECKED(dialog().Open());
+        R120_CHECK(dialog().Open());
         QCOMPARE(first, 2);
         QCOMPARE(second, 4);
     }
@@ -698,7 +698,7 @@ private slots:
             QTest::mouseClick(dialog().b_InverterSelecao, Qt::LeftButton);
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QVERIFY(open);
         QCOMPARE(rows, 0);
@@ -733,7 +733,7 @@ private slots:
             QTest::keyClick(dialog().cxGrid1DBTableView1, Qt::Key_Escape);
         });
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(driver.ran());
         QVERIFY(localizaEnabled);
         QCOMPARE(focusAfterTwo, static_cast<QWidget *>(dialog().Word_Search));
@@ -748,7 +748,7 @@ private slots:
         prepare(true, QStringLiteral("NORTE"));
         dialog().ResultField = 1; // the description, after SEL and the code
         List list;
-        CHECKED(list = dialog().Open());
+        R120_CHECK(list = dialog().Open());
         QVERIFY(list);
         QCOMPARE(*list, QStringList {"NORTE"});
         dialog().ResultField = 0;
@@ -760,7 +760,7 @@ private slots:
         WhileShown driver(&dialog(), [&] { delete m_dialog; });
         List list;
         TF_PesquisaGlobal7Report *raw = m_dialog;
-        CHECKED(list = raw->Open());
+        R120_CHECK(list = raw->Open());
         QVERIFY(driver.ran());
         QVERIFY(!m_dialog);
         QVERIFY(!list);

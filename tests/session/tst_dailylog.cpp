@@ -1,6 +1,7 @@
 #include "platform/ui/Error.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 #include "session/DailyLog.h"
+#include "support/Checks.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,7 @@
 #include <QtTest>
 
 using r120::session::DailyLog;
-using r120::ui::FormatSettings;
+using r120::ui::RegionalSettings;
 
 namespace {
 
@@ -37,10 +38,10 @@ private slots:
     void init()
     {
         m_now = QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9));
-        FormatSettings::setDateSeparator(QLatin1Char('/'));
-        FormatSettings::setTimeSeparator(QLatin1Char(':'));
+        RegionalSettings::setDateSeparator(QLatin1Char('/'));
+        RegionalSettings::setTimeSeparator(QLatin1Char(':'));
     }
-    void cleanupTestCase() { FormatSettings::resetToSystem(); }
+    void cleanupTestCase() { RegionalSettings::resetToSystem(); }
 
     void fileName_data()
     {
@@ -107,8 +108,8 @@ private slots:
     void regionalSeparators()
     {
         QTemporaryDir dir;
-        FormatSettings::setDateSeparator(QLatin1Char('.'));
-        FormatSettings::setTimeSeparator(QLatin1Char('-'));
+        RegionalSettings::setDateSeparator(QLatin1Char('.'));
+        RegionalSettings::setTimeSeparator(QLatin1Char('-'));
         DailyLog(dir.path(), clock()).write(QStringLiteral("x"), QString());
         QCOMPARE(readAll(dir.filePath(QStringLiteral("Notificacoes_240131.txt"))),
                  QByteArray("31.01.2024 13-05-09 - x\r\n"));
@@ -169,15 +170,9 @@ private slots:
         QTemporaryDir dir;
         // A folder in the way of the log file.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Notificacoes_240131.txt")));
-        bool raised = false;
-        try {
-            DailyLog(dir.path(), clock()).write(QStringLiteral("x"), QString());
-        } catch (const r120::ui::Error &e) {
-            raised = true;
-            QVERIFY2(e.message().contains(QLatin1String("Notificacoes_240131.txt")),
-                     qPrintable(e.message()));
-        }
-        QVERIFY(raised);
+        r120::test::expectThrow<r120::ui::Error>(
+            [&] { DailyLog(dir.path(), clock()).write(QStringLiteral("x"), QString()); },
+            QStringLiteral("Notificacoes_240131.txt"));
     }
 };
 

@@ -1,4 +1,5 @@
-#include "DevDatabase.h"
+#include "support/Checks.h"
+#include "support/DevDatabase.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DatabaseError.h"
@@ -152,12 +153,11 @@ private slots:
         QFETCH(QString, expected);
         DeleteClausulaIn(1);
         if (expected.isEmpty()) {
-            try {
-                InsertClausulaIn(1, value);
-                QFAIL("an invalid type was accepted");
-            } catch (const r120::ui::Error &e) {
-                QCOMPARE(e.message(), QStringLiteral("Tipo de dado inválido!"));
-            }
+            const auto e
+                = r120::test::expectThrow<r120::ui::Error>([&] { InsertClausulaIn(1, value); });
+            if (!e)
+                return;
+            QCOMPARE(e->message(), QStringLiteral("Tipo de dado inválido!"));
             QCOMPARE(rowsOf(1), QStringList());
             return;
         }
@@ -171,12 +171,11 @@ private slots:
         // error comes first and the connection is not touched.
         TGlobal_Library empty;
         Global_Library = &empty;
-        try {
-            InsertClausulaIn(3, Value::fromBool(false));
-            QFAIL("accepted");
-        } catch (const r120::ui::Error &e) {
-            QCOMPARE(e.message(), QStringLiteral("Tipo de dado inválido!"));
-        }
+        const auto e = r120::test::expectThrow<r120::ui::Error>(
+            [&] { InsertClausulaIn(3, Value::fromBool(false)); });
+        if (!e)
+            return;
+        QCOMPARE(e->message(), QStringLiteral("Tipo de dado inválido!"));
         QVERIFY(!empty.DBXConnection.isOpen());
         // A valid type does go to the server, which refuses the login.
         QVERIFY_EXCEPTION_THROWN(InsertClausulaIn(3, Value::fromInt32(1)), r120::db::DatabaseError);
@@ -212,12 +211,10 @@ private slots:
     void getDataServidorFailureReachesTheCaller()
     {
         connection().setPassword(QStringLiteral("errada"));
-        try {
-            GetDataServidor();
-            QFAIL("no error");
-        } catch (const r120::db::DatabaseError &e) {
-            QCOMPARE(e.code(), 1017);
-        }
+        const auto e = r120::test::expectThrow<r120::db::DatabaseError>([&] { GetDataServidor(); });
+        if (!e)
+            return;
+        QCOMPARE(e->code(), 1017);
     }
 
     void getLogotipoEmpresa_data()

@@ -1,9 +1,10 @@
-#include "DevDatabase.h"
+#include "support/Checks.h"
+#include "support/DevDatabase.h"
 
 #include "devdb/Accounts.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 #include "session/DailyLog.h"
 #include "session/U_Global_Library.h"
 
@@ -17,7 +18,7 @@ using r120::db::Connection;
 using r120::db::DatabaseError;
 using r120::db::DataType;
 using r120::session::TGlobal_Library;
-using r120::ui::FormatSettings;
+using r120::ui::RegionalSettings;
 
 namespace {
 
@@ -65,9 +66,9 @@ private slots:
         qputenv("R120_ROLE_PASSWORD", DevDatabase::RolePassword);
         qunsetenv("R120_OFFLINE_USER");
         qunsetenv("R120_OFFLINE_PASSWORD");
-        FormatSettings::setDecimalSeparator(QLatin1Char('.'));
+        RegionalSettings::setDecimalSeparator(QLatin1Char('.'));
     }
-    void cleanupTestCase() { FormatSettings::resetToSystem(); }
+    void cleanupTestCase() { RegionalSettings::resetToSystem(); }
 
     void createdClosedAndNamed()
     {
@@ -161,7 +162,7 @@ private slots:
         QFETCH(QChar, separator);
         QFETCH(QString, text);
         QFETCH(double, expected);
-        FormatSettings::setDecimalSeparator(separator);
+        RegionalSettings::setDecimalSeparator(separator);
         Connection c;
         c.setParam(QStringLiteral("DEFAULT COMPANY"), text);
         QCOMPARE(TGlobal_Library::defaultCompany(c), expected);
@@ -169,7 +170,7 @@ private slots:
 
     void decimalCompanyReachesTheSession()
     {
-        FormatSettings::setDecimalSeparator(QLatin1Char(','));
+        RegionalSettings::setDecimalSeparator(QLatin1Char(','));
         TGlobal_Library module;
         connectTo(module.DBXConnection, QStringLiteral("2,5"));
         module.DBXConnection.open();
@@ -182,14 +183,12 @@ private slots:
         qputenv("R120_ROLE_PASSWORD", secret);
         TGlobal_Library module;
         connectTo(module.DBXConnection, QStringLiteral("12"));
-        try {
-            module.DBXConnection.open();
-            QFAIL("the wrong role password was accepted");
-        } catch (const DatabaseError &e) {
-            QCOMPARE(e.code(), 1979);
-            QVERIFY2(!e.message().contains(QLatin1String(secret)), qPrintable(e.message()));
-            QVERIFY(!QByteArray(e.what()).contains(secret));
-        }
+        const auto e = r120::test::expectThrow<DatabaseError>([&] { module.DBXConnection.open(); });
+        if (!e)
+            return;
+        QCOMPARE(e->code(), 1979);
+        QVERIFY2(!e->message().contains(QLatin1String(secret)), qPrintable(e->message()));
+        QVERIFY(!QByteArray(e->what()).contains(secret));
         // The connection stays open; neither later command ran.
         QVERIFY(module.DBXConnection.isOpen());
         QCOMPARE(sessionState(module.DBXConnection), QStringLiteral("TESTE|NULL|0|NULL"));
@@ -208,13 +207,11 @@ private slots:
         qputenv("R120_ROLE_PASSWORD", secret);
         TGlobal_Library module;
         connectTo(module.DBXConnection, QString());
-        try {
-            module.DBXConnection.open();
-            QFAIL("the role command was accepted");
-        } catch (const DatabaseError &e) {
-            QVERIFY2(!e.message().contains(QLatin1String(secret)), qPrintable(e.message()));
-            QVERIFY(!QByteArray(e.what()).contains(secret));
-        }
+        const auto e = r120::test::expectThrow<DatabaseError>([&] { module.DBXConnection.open(); });
+        if (!e)
+            return;
+        QVERIFY2(!e->message().contains(QLatin1String(secret)), qPrintable(e->message()));
+        QVERIFY(!QByteArray(e->what()).contains(secret));
     }
 
     // The password travels as a quoted name: blanks, quotes and comment
@@ -239,13 +236,11 @@ private slots:
         qputenv("R120_ROLE_PASSWORD", secret);
         TGlobal_Library module;
         connectTo(module.DBXConnection, QStringLiteral("3"));
-        try {
-            module.DBXConnection.open();
-            QFAIL("a role password with a double quote was sent");
-        } catch (const DatabaseError &e) {
-            QCOMPARE(e.code(), 1979);
-            QVERIFY2(!e.message().contains(QLatin1String(secret)), qPrintable(e.message()));
-        }
+        const auto e = r120::test::expectThrow<DatabaseError>([&] { module.DBXConnection.open(); });
+        if (!e)
+            return;
+        QCOMPARE(e->code(), 1979);
+        QVERIFY2(!e->message().contains(QLatin1String(secret)), qPrintable(e->message()));
         QCOMPARE(sessionState(module.DBXConnection), QStringLiteral("TESTE|NULL|0|NULL"));
     }
 
@@ -264,17 +259,15 @@ private slots:
             qunsetenv("R120_ROLE_PASSWORD");
         TGlobal_Library module;
         connectTo(module.DBXConnection, QStringLiteral("3"));
-        try {
-            module.DBXConnection.open();
-            QFAIL("the session was set up without a role password");
-        } catch (const DatabaseError &e) {
-            // Names the setting, not the server's zero-length name error.
-            QCOMPARE(e.code(), 1979);
-            QVERIFY2(e.message().contains(QLatin1String("R120_ROLE_PASSWORD")),
-                     qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("não está configurada")),
-                     qPrintable(e.message()));
-        }
+        const auto e = r120::test::expectThrow<DatabaseError>([&] { module.DBXConnection.open(); });
+        if (!e)
+            return;
+        // Names the setting, not the server's zero-length name error.
+        QCOMPARE(e->code(), 1979);
+        QVERIFY2(e->message().contains(QLatin1String("R120_ROLE_PASSWORD")),
+                 qPrintable(e->message()));
+        QVERIFY2(e->message().contains(QStringLiteral("não está configurada")),
+                 qPrintable(e->message()));
         QCOMPARE(sessionState(module.DBXConnection), QStringLiteral("TESTE|NULL|0|NULL"));
     }
 

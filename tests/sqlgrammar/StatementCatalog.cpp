@@ -4,8 +4,8 @@
 #include "platform/db/Value.h"
 #include "reports/quarters/QuartersSql.h"
 #include "session/DatabaseUtils.h"
-#include "session/DevDatabase.h"
 #include "session/U_Global_Library.h"
+#include "support/DevDatabase.h"
 
 #include <QStringList>
 #include <functional>

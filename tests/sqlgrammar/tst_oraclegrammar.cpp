@@ -4,7 +4,7 @@
 // are kept in a golden file a reviewer or a DBA reads.
 
 #include "StatementCatalog.h"
-#include "support/Expect.h"
+#include "support/Checks.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +74,7 @@ const Fault faults[] = {
 
 void tst_OracleGrammar::initTestCase()
 {
-    R120_NO_THROW(m_statements = StatementCatalog::collect());
+    R120_CHECK(m_statements = StatementCatalog::collect());
     // the monitor saw what the session code sent: the set-up's three commands
     QVERIFY(statement("session set-up 3/3").text.contains("SET_EMPRESA"));
     if (!QFile::exists(QStringLiteral(R120_NODE)))

@@ -1,44 +1,62 @@
 #pragma once
 
-#include "devdb/Accounts.h"
-#include "devdb/KorvaServer.h"
-#include "devdb/Schema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
+#include "support/DevDatabase.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <optional>
 #include <utility>
 
-// A small plant on an empty development database, built row by row so that
-// each test shows the rule it is about with the fewest rows:
+// The named setters of a row: each sets one field and returns the row.
+template<typename Row> class NamedSetters
+{
+protected:
+    template<typename T, typename V> Row &set(T &field, const V &value)
+    {
+        field = value;
+        return static_cast<Row &>(*this);
+    }
+};
+
+// The third layer of the test databases: a small plant on a DevDatabase,
+// built row by row so that each test shows the rule it is about with the
+// fewest rows:
 //  - company 1 (the session's) and company 2, each with a slaughter line
 //    (10 and 20) and a warehouse;
 //  - destinations UE (priority 1), CHINA (2), MI (3), HILTON (4);
 //  - chambers are added with chamber(); each gets a storage address whose id
 //    is the chamber's id;
 //  - a purchase order 1 of line 10 and lot 1 (sequence 1, destination MI).
-// Ids of carcasses, quarters and entry lots are chosen by the test.
-class PlantFixture
+// Ids of carcasses, quarters and entry lots are chosen by the test; rows are
+// described with named setters:
+//     plant.add(F::Carcass(3).sequencia(3).chamber(2).typing(1).resultado("EX"));
+class PlantFixture : public DevDatabase
 {
 public:
     static constexpr double Day = 46000; // the slaughter date
     static constexpr int Line = 10;
     static constexpr int UE = 1, CHINA = 2, MI = 3, HILTON = 4;
 
-    PlantFixture()
+    static Account fixtureAccount()
     {
-        r120::devdb::KorvaServer::install();
-        r120::devdb::Schema::createEmpty(m_dir.path());
-        r120::devdb::Accounts::setUser(m_dir.path(), "FIXTURE", "fixture-pw", {1});
-        r120::devdb::Accounts::setRolePassword(m_dir.path(), "KORVA_USER", "rolepw");
+        Account a;
+        a.user = QStringLiteral("FIXTURE");
+        a.password = QStringLiteral("fixture-pw");
+        a.companies = {1};
+        a.rolePassword = QStringLiteral("rolepw");
+        return a;
+    }
+
+    PlantFixture()
+        : DevDatabase(fixtureAccount())
+    {
         m_connection = std::make_unique<r120::db::Connection>();
         m_connection->setDatabase(setting());
-        m_connection->setUserName("FIXTURE");
-        m_connection->setPassword("fixture-pw");
+        m_connection->setUserName(account().user);
+        m_connection->setPassword(account().password);
         // A throw-away database: no need to wait for the disk on every row.
         for (const QString &schema : r120::devdb::Schema::names())
             exec(QString("PRAGMA \"%1\".synchronous = OFF").arg(schema));
@@ -70,8 +88,6 @@ public:
         lot(1, 1, MI);
     }
 
-    QString setting() const { return QStringLiteral("sqlite:") + m_dir.path(); }
-    QString folder() const { return m_dir.path(); }
     r120::db::Connection &connection() { return *m_connection; }
 
     void exec(const QString &sql,
@@ -153,21 +169,37 @@ public:
                  .arg(graxaria));
     }
 
-    struct Carcass
+    // A carcass: side A in `chamber` (a storage address = chamber id) with
+    // `typing`; side B in the same chamber with no typing unless set.
+    class Carcass : public NamedSetters<Carcass>
     {
-        int id = 0;
-        int sequencia = 0;
-        int lot = 1;
-        int chamber = 0; // storage address of side A (= chamber id)
-        std::optional<int> chamberB = std::nullopt; // side B's address, when it differs
-        int typing = 0; // side A typing (made with typing())
-        std::optional<int> typingB = std::nullopt;
-        QString resultado = "MI";
-        std::optional<int> procedenciaFinal = std::nullopt;
-        QString brinco = "BR0001";
+    public:
+        explicit Carcass(int id) { m_id = id; }
+        Carcass &sequencia(int v) { return set(m_sequencia, v); }
+        Carcass &lot(int v) { return set(m_lot, v); }
+        Carcass &chamber(int v) { return set(m_chamber, v); }
+        Carcass &chamberB(int v) { return set(m_chamberB, v); }
+        Carcass &typing(int v) { return set(m_typing, v); }
+        Carcass &typingB(int v) { return set(m_typingB, v); }
+        Carcass &resultado(const QString &v) { return set(m_resultado, v); }
+        Carcass &procedenciaFinal(int v) { return set(m_procedenciaFinal, v); }
+        Carcass &brinco(const QString &v) { return set(m_brinco, v); }
+
+    private:
+        friend class PlantFixture;
+        int m_id = 0;
+        int m_sequencia = 0;
+        int m_lot = 1;
+        int m_chamber = 0;
+        std::optional<int> m_chamberB;
+        int m_typing = 0; // made with typing()
+        std::optional<int> m_typingB;
+        QString m_resultado = QStringLiteral("MI");
+        std::optional<int> m_procedenciaFinal;
+        QString m_brinco = QStringLiteral("BR0001");
     };
 
-    void carcass(const Carcass &c)
+    void add(const Carcass &c)
     {
         using r120::db::Value;
         auto optional
@@ -177,52 +209,69 @@ public:
              "ID_TIPIFICACAO_B, NUMERO_BRINCO, ID_ENDERECO_ALMOXARIFADO, "
              "ID_ENDERECO_ALMOXARIFADO_B, PROCEDENCIA_FINAL) VALUES (:id, 1, :lot, :seq, :dia, "
              ":res, :ta, :tb, :brinco, :ea, :eb, :pf)",
-             {{"id", Value::fromInt32(c.id)},
-              {"lot", Value::fromInt32(c.lot)},
-              {"seq", Value::fromInt32(c.sequencia)},
+             {{"id", Value::fromInt32(c.m_id)},
+              {"lot", Value::fromInt32(c.m_lot)},
+              {"seq", Value::fromInt32(c.m_sequencia)},
               {"dia", Value::fromDateTime(Day)},
-              {"res", Value::fromString(c.resultado)},
-              {"ta", Value::fromInt32(c.typing)},
-              {"tb", optional(c.typingB)},
-              {"brinco", Value::fromString(c.brinco)},
-              {"ea", Value::fromInt32(c.chamber)},
-              {"eb", optional(c.chamberB)},
-              {"pf", optional(c.procedenciaFinal)}});
+              {"res", Value::fromString(c.m_resultado)},
+              {"ta", Value::fromInt32(c.m_typing)},
+              {"tb", optional(c.m_typingB)},
+              {"brinco", Value::fromString(c.m_brinco)},
+              {"ea", Value::fromInt32(c.m_chamber)},
+              {"eb", optional(c.m_chamberB)},
+              {"pf", optional(c.m_procedenciaFinal)}});
     }
 
-    struct Quarter
+    // A quarter of a carcass, in stock unless it has an exit time or was
+    // reversed; its entry lot has the quarter's id.
+    class Quarter : public NamedSetters<Quarter>
     {
-        int id = 0; // also the entry lot's id
-        int carcass = 0;
-        int tipoPeca = 1;
-        std::optional<int> banda = std::nullopt; // 1 or 2; none when not recorded
-        std::optional<double> saida = std::nullopt; // exit time
-        std::optional<int> procedencia = std::nullopt; // entry lot's destination
-        double quantidade = 1;
-        bool estornado = false;
+    public:
+        Quarter(int id, int carcass)
+        {
+            m_id = id;
+            m_carcass = carcass;
+        }
+        Quarter &tipoPeca(int v) { return set(m_tipoPeca, v); }
+        Quarter &banda(int v) { return set(m_banda, v); } // 1 or 2
+        Quarter &saida(double v) { return set(m_saida, v); } // exit time
+        Quarter &procedencia(int v) { return set(m_procedencia, v); } // entry lot's destination
+        Quarter &quantidade(double v) { return set(m_quantidade, v); }
+        Quarter &estornado() { return set(m_estornado, true); }
+
+    private:
+        friend class PlantFixture;
+        int m_id = 0;
+        int m_carcass = 0;
+        int m_tipoPeca = 1;
+        std::optional<int> m_banda; // none when not recorded
+        std::optional<double> m_saida;
+        std::optional<int> m_procedencia;
+        double m_quantidade = 1;
+        bool m_estornado = false;
     };
 
-    void quarter(const Quarter &q)
+    void add(const Quarter &q)
     {
         using r120::db::Value;
         exec("INSERT INTO KORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_EMPRESA, NUMERO_CAIXA, "
              "QUANTIDADE, PROCEDENCIA, DATA_MOVIMENTACAO_ENTRADA, DATA_MOVIMENTACAO_SAIDA) VALUES "
              "(:id, 1, :caixa, :qt, :proc, :entrada, :saida)",
-             {{"id", Value::fromInt32(q.id)},
-              {"caixa", Value::fromString(QString("ETQ%1").arg(q.id))},
-              {"qt", Value::fromDouble(q.quantidade)},
-              {"proc", q.procedencia ? Value::fromInt32(*q.procedencia) : Value::null()},
+             {{"id", Value::fromInt32(q.m_id)},
+              {"caixa", Value::fromString(QString("ETQ%1").arg(q.m_id))},
+              {"qt", Value::fromDouble(q.m_quantidade)},
+              {"proc", q.m_procedencia ? Value::fromInt32(*q.m_procedencia) : Value::null()},
               {"entrada", Value::fromDateTime(Day + 0.5)},
-              {"saida", q.saida ? Value::fromDateTime(*q.saida) : Value::null()}});
+              {"saida", q.m_saida ? Value::fromDateTime(*q.m_saida) : Value::null()}});
         exec("INSERT INTO KORVA_PCP.QUARTEIO (ID_QUARTEIO, ID_REGISTRO_ABATE, TIPO_PECA, BANDA, "
              "ID_LOTE_ENTRADA, DATA_CADASTRO, DATA_ESTORNO) VALUES (:id, :reg, :tipo, :banda, :id, "
              ":dia, :estorno)",
-             {{"id", Value::fromInt32(q.id)},
-              {"reg", Value::fromInt32(q.carcass)},
-              {"tipo", Value::fromInt32(q.tipoPeca)},
-              {"banda", q.banda ? Value::fromInt32(*q.banda) : Value::null()},
+             {{"id", Value::fromInt32(q.m_id)},
+              {"reg", Value::fromInt32(q.m_carcass)},
+              {"tipo", Value::fromInt32(q.m_tipoPeca)},
+              {"banda", q.m_banda ? Value::fromInt32(*q.m_banda) : Value::null()},
               {"dia", Value::fromDateTime(Day)},
-              {"estorno", q.estornado ? Value::fromDateTime(Day + 1) : Value::null()}});
+              {"estorno", q.m_estornado ? Value::fromDateTime(Day + 1) : Value::null()}});
     }
 
     // The six quarters of a carcass (ids firstId .. firstId + 5), all in stock.
@@ -231,7 +280,7 @@ public:
         int id = firstId;
         for (int banda = 1; banda <= 2; ++banda)
             for (int tipo = 1; tipo <= 3; ++tipo)
-                quarter({id++, carcassId, tipo, banda, std::nullopt, std::nullopt, 1, false});
+                add(Quarter(id++, carcassId).tipoPeca(tipo).banda(banda));
     }
 
     void anomaly(int id, int carcassId, const QString &banda)
@@ -253,6 +302,5 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<r120::db::Connection> m_connection;
 };

@@ -8,8 +8,10 @@
 #include <QTest>
 #include <sqlite3.h>
 
-// A throw-away development database folder for one test: schema files made
-// from a few SQL statements, opened with "sqlite:" + path().
+// The first layer of the test databases: a throw-away database folder for
+// one test, empty until the test adds schema files made from a few SQL
+// statements; opened with "sqlite:" + path(). DevDatabase adds the
+// development schema and an account, PlantFixture a plant.
 class TempDatabase
 {
 public:

@@ -6,8 +6,10 @@
 
 namespace r120::report {
 
-// Locale conventions used by display formats and system variables: the
-// separators and names that a format string's placeholders stand for.
+// The conventions one report is formatted with, a value each report holds:
+// the separators and names that its display formats' placeholders stand
+// for, and the texts of its system variables. Nothing process-wide: that is
+// ui::RegionalSettings, from which a window may copy the separators.
 struct FormatSettings
 {
     QChar decimalSeparator = QLatin1Char('.');

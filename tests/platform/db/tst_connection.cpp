@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
+#include "support/Checks.h"
 #include "support/TempDatabase.h"
 
 #include <QtTest>
@@ -116,12 +117,11 @@ void tst_Connection::afterConnectFailureLeavesItOpen()
         q.setSql("SELECT * FROM NO_SUCH_TABLE");
         q.fetchAll();
     });
-    try {
-        c.open();
-        QFAIL("the after-connect failure must reach the caller");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.code(), 942);
-    }
+    // The after-connect failure must reach the caller.
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
+    if (!e)
+        return;
+    QCOMPARE(e->code(), 942);
     QVERIFY(c.isOpen());
 }
 
@@ -190,13 +190,12 @@ void tst_Connection::emptyDatabaseRefused()
 {
     Connection c;
     c.setUserName("DEMO");
-    try {
-        c.open();
-        QFAIL("an empty database must not connect");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.code(), 12154);
-        QCOMPARE(e.category(), ErrorCategory::Connection);
-    }
+    // An empty database must not connect.
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
+    if (!e)
+        return;
+    QCOMPARE(e->code(), 12154);
+    QCOMPARE(e->category(), ErrorCategory::Connection);
     QVERIFY(!c.isOpen());
 }
 

@@ -2,6 +2,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
+#include "support/Checks.h"
 #include "support/TempDatabase.h"
 
 #include <QtTest>
@@ -100,12 +101,11 @@ void tst_DataSet::fieldsByNameWithoutCase()
     QCOMPARE(ds.fieldByName("nome").asString(), QString("Camara 1"));
     QCOMPARE(ds.fieldIndex("Nome"), 1);
     QVERIFY(ds.findField("NOPE") == nullptr);
-    try {
-        ds.fieldByName("NOPE");
-        QFAIL("an unknown field must raise");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.message(), QString("Field 'NOPE' not found"));
-    }
+    // An unknown field must raise.
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { ds.fieldByName("NOPE"); });
+    if (!e)
+        return;
+    QCOMPARE(e->message(), QString("Field 'NOPE' not found"));
 }
 
 void tst_DataSet::localEditsNeverReachTheServer()

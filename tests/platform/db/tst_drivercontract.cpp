@@ -7,7 +7,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
-#include "support/Expect.h"
+#include "support/Checks.h"
 #include "support/PostgresCluster.h"
 #include "support/TempDatabase.h"
 
@@ -175,7 +175,7 @@ std::unique_ptr<Connection> tst_DriverContract::connect(Engine engine)
 
 #define CONNECT_OR_SKIP(name, engine)                                                              \
     std::unique_ptr<Connection> name##Owner;                                                       \
-    R120_NO_THROW(name##Owner = connect(engine));                                                  \
+    R120_CHECK(name##Owner = connect(engine));                                                     \
     if (!name##Owner)                                                                              \
         QSKIP(qPrintable(engine == Engine::SqliteOdbc ? m_sqliteOdbcMissing : m_postgresMissing)); \
     Connection &name = *name##Owner
@@ -195,7 +195,7 @@ void tst_DriverContract::parametersBindByName()
     QFETCH(Engine, engine);
     CONNECT_OR_SKIP(c, engine);
     for (int id = 1; id <= 4; ++id)
-        R120_NO_THROW(insert(c, id, QString("Câmara %1").arg(id)));
+        R120_CHECK(insert(c, id, QString("Câmara %1").arg(id)));
     Query q(c);
     // one parameter for both spellings, bound at each occurrence
     q.setSql({"SELECT ID, NOME FROM CONTRATO", " WHERE ID = :id OR QTD = :ID * 10 OR ID > :Limite",
@@ -204,7 +204,7 @@ void tst_DriverContract::parametersBindByName()
     q.paramByName("id").setAsInteger(2);
     q.paramByName("LIMITE").setAsInteger(3);
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.size(), size_t(2));
     QCOMPARE(r.rows.at(0).at(0).toInt(), 2);
     QCOMPARE(r.rows.at(1).at(0).toInt(), 4);
@@ -215,14 +215,14 @@ void tst_DriverContract::parameterScanSkipsLiteralsCommentsAndQuotedNames()
 {
     QFETCH(Engine, engine);
     CONNECT_OR_SKIP(c, engine);
-    R120_NO_THROW(insert(c, 7, "sete"));
+    R120_CHECK(insert(c, 7, "sete"));
     Query q(c);
     q.setSql({"SELECT ':nao' \"Texto:x\", ID /* :bloco */", "  FROM CONTRATO -- :linha",
               " WHERE ID = :id AND NOME <> 'a:b'"});
     QCOMPARE(q.params().names(), QStringList({"id"}));
     q.paramByName("id").setAsInteger(7);
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.size(), size_t(1));
     QCOMPARE(r.columns.at(0).name, QString("Texto:x")); // a quoted name keeps its case
     QCOMPARE(r.rows.at(0).at(0).toString(), QString(":nao"));
@@ -238,18 +238,18 @@ void tst_DriverContract::nullsAndTheEmptyText()
     ins.paramByName("id").setAsInteger(1);
     // an empty text is stored as null, as the plant's server does
     ins.paramByName("nome").setAsString(QString(""));
-    R120_NO_THROW(ins.execute());
+    R120_CHECK(ins.execute());
     Query q(c);
     q.setSql("SELECT QTD, PESO, DATA, NOME, FOTO FROM CONTRATO WHERE ID = 1");
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.size(), size_t(1));
     for (size_t i = 0; i < r.columns.size(); ++i)
         QVERIFY2(r.rows.at(0).at(i).isNull(), qPrintable(r.columns.at(i).name));
     // null never equals a bound null
     q.setSql("SELECT ID FROM CONTRATO WHERE NOME = :nome");
     q.paramByName("nome").clear();
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.size(), size_t(0));
 }
 
@@ -288,12 +288,12 @@ void tst_DriverContract::dateTimesAsDayNumbers()
     Query ins(c);
     ins.setSql("INSERT INTO CONTRATO (ID, DATA) VALUES (1, :data)");
     ins.paramByName("data").setAsDateTime(day);
-    R120_NO_THROW(ins.execute());
+    R120_CHECK(ins.execute());
     Query q(c);
     q.setSql("SELECT DATA FROM CONTRATO WHERE DATA = :data");
     q.paramByName("data").setAsDateTime(day);
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.size(), size_t(1));
     QCOMPARE(r.columns.at(0).type, DataType::DateTimeStamp);
     const Value v = r.rows.at(0).at(0);
@@ -313,11 +313,11 @@ void tst_DriverContract::numbersFeedTheTypeMap()
     ins.paramByName("pecas").setAsInteger(99);
     ins.paramByName("caixas").setAsInteger(1234);
     ins.paramByName("peso").setAsFloat(1234.567);
-    R120_NO_THROW(ins.execute());
+    R120_CHECK(ins.execute());
     Query q(c);
     q.setSql("SELECT QTD, PECAS, CAIXAS, PESO FROM CONTRATO");
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.size(), size_t(1));
     // The declared precision and scale choose the delivered type. The SQLite
     // ODBC driver reports every NUMERIC column as a double, so no rule
@@ -365,14 +365,14 @@ void tst_DriverContract::blobs()
     ins.setSql("INSERT INTO CONTRATO (ID, FOTO) VALUES (:id, :foto)");
     ins.paramByName("id").setAsInteger(1);
     ins.paramByName("foto").setValue(Value::fromBytes(small));
-    R120_NO_THROW(ins.execute());
+    R120_CHECK(ins.execute());
     ins.paramByName("id").setAsInteger(2);
     ins.paramByName("foto").setValue(Value::fromBytes(large)); // read back in many chunks
-    R120_NO_THROW(ins.execute());
+    R120_CHECK(ins.execute());
     Query q(c);
     q.setSql("SELECT ID, FOTO FROM CONTRATO ORDER BY ID");
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.size(), size_t(2));
     QCOMPARE(r.columns.at(1).type, DataType::Blob);
     QCOMPARE(r.rows.at(0).at(1).toBytes(), small);
@@ -384,13 +384,13 @@ void tst_DriverContract::unicodeText()
     QFETCH(Engine, engine);
     CONNECT_OR_SKIP(c, engine);
     const QString text = QString::fromUtf8("Ação — Câmara º1 · 冷库 😀");
-    R120_NO_THROW(insert(c, 1, text));
-    R120_NO_THROW(insert(c, 2, "plain"));
+    R120_CHECK(insert(c, 1, text));
+    R120_CHECK(insert(c, 2, "plain"));
     Query q(c);
     q.setSql("SELECT ID, NOME FROM CONTRATO WHERE NOME = :nome");
     q.paramByName("nome").setAsString(text);
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.size(), size_t(1));
     QCOMPARE(r.rows.at(0).at(0).toInt(), 1);
     QCOMPARE(r.rows.at(0).at(1).toString(), text);
@@ -401,7 +401,7 @@ void tst_DriverContract::textsLongerThanDeclaredReadWhole()
     QFETCH(Engine, engine);
     CONNECT_OR_SKIP(c, engine);
     for (int id = 1; id <= 3; ++id)
-        R120_NO_THROW(insert(c, id, "x"));
+        R120_CHECK(insert(c, id, "x"));
     // An unsized VARCHAR is declared 255 characters long by psqlODBC; the
     // rows are fetched in blocks and the longer value read again whole.
     QString text;
@@ -411,7 +411,7 @@ void tst_DriverContract::textsLongerThanDeclaredReadWhole()
     q.setSql("SELECT ID, CAST(:texto AS VARCHAR) \"TEXTO\" FROM CONTRATO ORDER BY ID");
     q.paramByName("texto").setAsString(text);
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.size(), size_t(3));
     for (const std::vector<Value> &row : r.rows)
         QCOMPARE(row.at(1).toString(), text);
@@ -449,21 +449,23 @@ void tst_DriverContract::errorsCarryTheDiagnostics()
     CONNECT_OR_SKIP(c, engine);
     Query q(c);
     q.setSql(sql);
-    R120_EXPECT_DB_ERROR(e, q.fetchAll());
-    QVERIFY2(e.message().startsWith("[R120]"), qPrintable(e.message()));
-    QVERIFY2(e.message().contains(names, Qt::CaseInsensitive), qPrintable(e.message()));
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
+    if (!e)
+        return;
+    QVERIFY2(e->message().startsWith("[R120]"), qPrintable(e->message()));
+    QVERIFY2(e->message().contains(names, Qt::CaseInsensitive), qPrintable(e->message()));
     if (engine != Engine::Embedded) {
         // the driver's SQLSTATE and native code travel with the message
-        QVERIFY2(e.sqlState().size() == 5, qPrintable(e.message()));
-        QVERIFY2(e.message().contains(e.sqlState()), qPrintable(e.message()));
+        QVERIFY2(e->sqlState().size() == 5, qPrintable(e->message()));
+        QVERIFY2(e->message().contains(e->sqlState()), qPrintable(e->message()));
     }
     // the driver's own native code, or the server's ORA- number
-    QVERIFY2(e.code() != 0, qPrintable(e.message()));
+    QVERIFY2(e->code() != 0, qPrintable(e->message()));
     if (engine == Engine::PostgresOdbc || engine == Engine::Embedded)
-        QVERIFY2(e.category() == category, qPrintable(e.message()));
+        QVERIFY2(e->category() == category, qPrintable(e->message()));
     // the session stays usable after a refused statement
     q.setSql("SELECT COUNT(*) FROM CONTRATO");
-    R120_NO_THROW(q.fetchAll());
+    R120_CHECK(q.fetchAll());
     QVERIFY(c.isOpen());
 }
 
@@ -476,19 +478,21 @@ void tst_DriverContract::automaticConnect()
     c.close();
     Query q(c);
     q.setSql("SELECT COUNT(*) FROM CONTRATO");
-    R120_NO_THROW(q.fetchAll());
+    R120_CHECK(q.fetchAll());
     QVERIFY(c.isOpen());
-    R120_NO_THROW(q.fetchAll());
+    R120_CHECK(q.fetchAll());
     QCOMPARE(connects, 1);
     // a changed parameter closes it; the next statement opens it again
     c.setParam("Application", "R120");
     QVERIFY(!c.isOpen());
-    R120_NO_THROW(q.fetchAll());
+    R120_CHECK(q.fetchAll());
     QCOMPARE(connects, 2);
     c.setAutoConnect(false);
     c.close();
-    R120_EXPECT_DB_ERROR(e, q.fetchAll());
-    QCOMPARE(e.category(), ErrorCategory::Connection);
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
+    if (!e)
+        return;
+    QCOMPARE(e->category(), ErrorCategory::Connection);
 }
 
 void tst_DriverContract::reconnectAfterLostConnection()
@@ -500,7 +504,7 @@ void tst_DriverContract::reconnectAfterLostConnection()
     int connects = 0;
     c.setAfterConnect([&connects](Connection &) { ++connects; });
     c.close();
-    R120_NO_THROW(insert(c, 1, "um"));
+    R120_CHECK(insert(c, 1, "um"));
     QCOMPARE(connects, 1);
     m_postgres.stop();
     QString why;
@@ -509,11 +513,13 @@ void tst_DriverContract::reconnectAfterLostConnection()
     q.setSql("SELECT NOME FROM CONTRATO");
     // The session died with the server: the statement says so and the
     // connection closes; the next one connects again.
-    R120_EXPECT_DB_ERROR(e, q.fetchAll());
-    QVERIFY2(e.category() == ErrorCategory::Connection, qPrintable(e.message()));
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
+    if (!e)
+        return;
+    QVERIFY2(e->category() == ErrorCategory::Connection, qPrintable(e->message()));
     QVERIFY(!c.isOpen());
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(connects, 2);
     QCOMPARE(r.rows.at(0).at(0).toString(), QString("um"));
 }

@@ -2,7 +2,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
 #include "platform/db/odbc/OdbcDriver.h"
-#include "support/Expect.h"
+#include "support/Checks.h"
 #include "support/TempDatabase.h"
 
 #include <QFile>
@@ -124,13 +124,12 @@ void tst_OdbcDriver::errorsCarryTheDriversDiagnostics()
     c.setDatabase("Driver=SQLite3;Database=" + m_file);
     Query q(c);
     q.setSql("SELECT NOPE FROM CAMARA");
-    try {
-        q.fetchAll();
-        QFAIL("a bad statement must raise");
-    } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().startsWith("[R120][ODBC]"), qPrintable(e.message()));
-        QVERIFY2(e.message().contains("NOPE"), qPrintable(e.message()));
-    }
+    // A bad statement must raise.
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
+    if (!e)
+        return;
+    QVERIFY2(e->message().startsWith("[R120][ODBC]"), qPrintable(e->message()));
+    QVERIFY2(e->message().contains("NOPE"), qPrintable(e->message()));
 }
 
 void tst_OdbcDriver::oracleCodesOfALostSessionReconnect_data()
@@ -157,11 +156,13 @@ void tst_OdbcDriver::oracleCodesOfALostSessionReconnect()
     c.setAfterConnect([&connects](Connection &) { ++connects; });
     Query q(c);
     q.setSql("SELECT 1 FROM \"" + message + "\"");
-    R120_EXPECT_DB_ERROR(e, q.fetchAll());
-    QCOMPARE(e.category() == ErrorCategory::Connection, lost);
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
+    if (!e)
+        return;
+    QCOMPARE(e->category() == ErrorCategory::Connection, lost);
     QCOMPARE(c.isOpen(), !lost);
     q.setSql("SELECT COUNT(*) FROM CAMARA");
-    R120_NO_THROW(q.fetchAll());
+    R120_CHECK(q.fetchAll());
     QCOMPARE(connects, lost ? 2 : 1);
 }
 
@@ -170,13 +171,12 @@ void tst_OdbcDriver::unknownDriverRefused()
     Connection c;
     c.setDatabase("Driver=No Such Driver;Database=x");
     c.setPassword("never-shown");
-    try {
-        c.open();
-        QFAIL("an unknown ODBC driver must not connect");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.category(), ErrorCategory::Connection);
-        QVERIFY(!e.message().contains("never-shown"));
-    }
+    // An unknown ODBC driver must not connect.
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
+    if (!e)
+        return;
+    QCOMPARE(e->category(), ErrorCategory::Connection);
+    QVERIFY(!e->message().contains("never-shown"));
 }
 
 QTEST_GUILESS_MAIN(tst_OdbcDriver)

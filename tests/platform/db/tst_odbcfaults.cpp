@@ -7,7 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
-#include "support/Expect.h"
+#include "support/Checks.h"
 #include "support/PostgresCluster.h"
 
 #include <QElapsedTimer>
@@ -146,7 +146,7 @@ void tst_OdbcFaults::reconnectsAfterRestart(Connection &c)
     Query q(c);
     q.setSql("SELECT 42 FROM (VALUES (1)) V");
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.at(0).at(0).toInt(), 42);
 }
 
@@ -159,16 +159,17 @@ void tst_OdbcFaults::serverStoppedMidFetch()
     c.setDatabase(m_postgres.connectString() + ";UseDeclareFetch=1;Fetch=100");
     Query q(c);
     q.setSql("SELECT G, PG_SLEEP(0.001) FROM GENERATE_SERIES(1, 100000) G");
-    R120_NO_THROW(c.open());
+    R120_CHECK(c.open());
     QElapsedTimer clock;
     clock.start();
     std::optional<DatabaseError> e;
     {
         StopLater stop(m_postgres, std::chrono::milliseconds(700));
-        e = databaseErrorOf([&] { q.fetchAll(); });
+        e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
     }
     qInfo("the fetch ended after %lld ms", clock.elapsed());
-    QVERIFY2(e.has_value(), "a fetch from a stopped server must fail");
+    if (!e)
+        return;
     QVERIFY2(e->category() == ErrorCategory::Connection, qPrintable(e->message()));
     QVERIFY2(e->message().contains("fetch"), qPrintable(e->message()));
     QVERIFY2(e->message().contains("connection to the server was lost"), qPrintable(e->message()));
@@ -182,13 +183,14 @@ void tst_OdbcFaults::serverDiesMidQuery()
     c.setDatabase(m_postgres.connectString());
     Query q(c);
     q.setSql("SELECT PG_SLEEP(60) FROM (VALUES (1)) V");
-    R120_NO_THROW(c.open());
+    R120_CHECK(c.open());
     std::optional<DatabaseError> e;
     {
         StopLater stop(m_postgres, std::chrono::milliseconds(500));
-        e = databaseErrorOf([&] { q.fetchAll(); });
+        e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
     }
-    QVERIFY2(e.has_value(), "a query on a server that died must fail");
+    if (!e)
+        return;
     QVERIFY2(e->category() == ErrorCategory::Connection, qPrintable(e->message()));
     QVERIFY2(e->message().contains("connection to the server was lost"), qPrintable(e->message()));
     reconnectsAfterRestart(c);
@@ -203,12 +205,14 @@ void tst_OdbcFaults::statementRejectedKeepsTheSession()
     c.setDatabase(m_postgres.connectString());
     Query q(c);
     q.setSql("SELECT 1 / 0 FROM (VALUES (1)) V");
-    R120_EXPECT_DB_ERROR(e, q.fetchAll());
-    QCOMPARE(e.sqlState(), QString("22012"));
-    QVERIFY2(e.message().contains("division by zero"), qPrintable(e.message()));
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
+    if (!e)
+        return;
+    QCOMPARE(e->sqlState(), QString("22012"));
+    QVERIFY2(e->message().contains("division by zero"), qPrintable(e->message()));
     QVERIFY(c.isOpen());
     q.setSql("SELECT 2 FROM (VALUES (1)) V");
-    R120_NO_THROW(q.fetchAll());
+    R120_CHECK(q.fetchAll());
     QCOMPARE(connects, 1);
 }
 
@@ -250,10 +254,12 @@ void tst_OdbcFaults::refusedLogins()
     c.setDatabase(database);
     c.setUserName("r120");
     c.setPassword(password);
-    R120_EXPECT_DB_ERROR(e, c.open());
-    QVERIFY2(e.category() == category, qPrintable(e.message()));
-    QVERIFY2(e.message().contains(cause), qPrintable(e.message()));
-    QVERIFY2(!e.message().contains(password), qPrintable(e.message()));
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
+    if (!e)
+        return;
+    QVERIFY2(e->category() == category, qPrintable(e->message()));
+    QVERIFY2(e->message().contains(cause), qPrintable(e->message()));
+    QVERIFY2(!e->message().contains(password), qPrintable(e->message()));
     QVERIFY(!c.isOpen());
 }
 
@@ -271,11 +277,13 @@ void tst_OdbcFaults::loginTimeOutAgainstASilentPort()
     c.setParam(Connection::LoginTimeoutParam, "2");
     QElapsedTimer clock;
     clock.start();
-    R120_EXPECT_DB_ERROR(e, c.open());
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
+    if (!e)
+        return;
     qInfo("the login gave up after %lld ms", clock.elapsed());
-    QVERIFY2(e.category() == ErrorCategory::Connection, qPrintable(e.message()));
-    QVERIFY2(e.message().contains("timeout", Qt::CaseInsensitive), qPrintable(e.message()));
-    QVERIFY(!e.message().contains("Segredo-1234"));
+    QVERIFY2(e->category() == ErrorCategory::Connection, qPrintable(e->message()));
+    QVERIFY2(e->message().contains("timeout", Qt::CaseInsensitive), qPrintable(e->message()));
+    QVERIFY(!e->message().contains("Segredo-1234"));
 }
 
 // Against the plant's own server: R120_ORACLE_DSN holds an ODBC connect
@@ -293,13 +301,13 @@ void tst_OdbcFaults::oracleSessionSetUp()
     c.setPassword(qEnvironmentVariable("R120_ORACLE_PASSWORD"));
     Query q(c);
     q.setSql("BEGIN KORVA.SET_NLS_PARAMETERS; END;");
-    R120_NO_THROW(q.execute());
+    R120_CHECK(q.execute());
     q.setSql("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;");
     q.paramByName("empresa").setAsFloat(1);
-    R120_NO_THROW(q.execute());
+    R120_CHECK(q.execute());
     q.setSql("SELECT KORVA.PKG_KORVA.GET_EMPRESA \"Empresa\", SYSDATE \"Data\" FROM DUAL");
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.at(0).at(0).toInt(), 1);
 }
 
@@ -318,7 +326,7 @@ void tst_OdbcFaults::oracleTypeMap()
              "CAST(12345678 AS NUMBER(8,0)) \"P8\", CAST(1.5 AS NUMBER(12,3)) \"D\", "
              "TRUNC(SYSDATE) \"Dia\" FROM DUAL");
     ResultSet r;
-    R120_NO_THROW(r = q.fetchAll());
+    R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.columns.at(0).type, DataType::BCD);
     QCOMPARE(r.columns.at(0).precision, 2);
     QCOMPARE(r.columns.at(1).precision, 4);

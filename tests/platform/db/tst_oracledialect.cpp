@@ -1,5 +1,6 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/sqlite/OracleDialect.h"
+#include "support/Checks.h"
 
 #include <QtTest>
 
@@ -277,17 +278,15 @@ void TestOracleDialect::unterminated()
     QFETCH(QString, oracle);
     QFETCH(int, code);
     QFETCH(QString, where);
-    try {
-        adaptOracleSql(oracle, context());
-        QFAIL("no error raised");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.category(), ErrorCategory::Syntax);
-        QCOMPARE(e.code(), code);
-        QVERIFY2(
-            e.message().startsWith(QStringLiteral("ORA-%1: ").arg(code, 5, 10, QLatin1Char('0'))),
-            qPrintable(e.message()));
-        QVERIFY2(e.message().contains(where), qPrintable(e.message()));
-    }
+    const auto e
+        = r120::test::expectThrow<DatabaseError>([&] { adaptOracleSql(oracle, context()); });
+    if (!e)
+        return;
+    QCOMPARE(e->category(), ErrorCategory::Syntax);
+    QCOMPARE(e->code(), code);
+    QVERIFY2(e->message().startsWith(QStringLiteral("ORA-%1: ").arg(code, 5, 10, QLatin1Char('0'))),
+             qPrintable(e->message()));
+    QVERIFY2(e->message().contains(where), qPrintable(e->message()));
 }
 
 void TestOracleDialect::refusedBlocks_data()
@@ -319,16 +318,15 @@ void TestOracleDialect::refusedBlocks()
 {
     QFETCH(QString, oracle);
     QFETCH(QString, reason);
-    try {
-        adaptOracleSql(oracle, context());
-        QFAIL("no error raised");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.category(), ErrorCategory::Syntax);
-        QCOMPARE(e.code(), 0);
-        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
-        // The message says what is unsupported without repeating the text.
-        QVERIFY2(!e.message().contains(oracle.mid(6, 12)), qPrintable(e.message()));
-    }
+    const auto e
+        = r120::test::expectThrow<DatabaseError>([&] { adaptOracleSql(oracle, context()); });
+    if (!e)
+        return;
+    QCOMPARE(e->category(), ErrorCategory::Syntax);
+    QCOMPARE(e->code(), 0);
+    QVERIFY2(e->message().contains(reason), qPrintable(e->message()));
+    // The message says what is unsupported without repeating the text.
+    QVERIFY2(!e->message().contains(oracle.mid(6, 12)), qPrintable(e->message()));
 }
 
 void TestOracleDialect::refusedSetRoleKeepsSecret()
@@ -338,14 +336,13 @@ void TestOracleDialect::refusedSetRoleKeepsSecret()
                                QStringLiteral("SET ROLE KORVA_USER, OTHER IDENTIFIED BY p@ssw0rd"),
                                QStringLiteral("SET ROLE ALL")};
     for (const QString &text : texts) {
-        try {
-            adaptOracleSql(text, context());
-            QFAIL(qPrintable(QStringLiteral("no error raised for: ") + text));
-        } catch (const DatabaseError &e) {
-            QCOMPARE(e.category(), ErrorCategory::Syntax);
-            QVERIFY2(e.message().contains(QLatin1String("SET ROLE")), qPrintable(e.message()));
-            QVERIFY2(!e.message().contains(QLatin1String("ssw0rd")), qPrintable(e.message()));
-        }
+        const auto e
+            = r120::test::expectThrow<DatabaseError>([&] { adaptOracleSql(text, context()); });
+        if (!e)
+            return;
+        QCOMPARE(e->category(), ErrorCategory::Syntax);
+        QVERIFY2(e->message().contains(QLatin1String("SET ROLE")), qPrintable(e->message()));
+        QVERIFY2(!e->message().contains(QLatin1String("ssw0rd")), qPrintable(e->message()));
     }
 }
 

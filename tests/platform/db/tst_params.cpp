@@ -1,5 +1,6 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Params.h"
+#include "support/Checks.h"
 
 #include <QtTest>
 
@@ -63,12 +64,11 @@ void tst_Params::lookupIgnoresCase()
     params.parseFrom("WHERE T = :filtrar_tipo_peca");
     params.byName("FILTRAR_TIPO_PECA").setAsInteger(1);
     QCOMPARE(params.at(0).value().toInt(), 1);
-    try {
-        params.byName("nope");
-        QFAIL("an unknown parameter must raise");
-    } catch (const DatabaseError &e) {
-        QVERIFY(e.message().contains("nope"));
-    }
+    // An unknown parameter must raise.
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { params.byName("nope"); });
+    if (!e)
+        return;
+    QVERIFY(e->message().contains("nope"));
 }
 
 QTEST_GUILESS_MAIN(tst_Params)

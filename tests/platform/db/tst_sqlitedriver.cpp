@@ -2,6 +2,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
 #include "platform/db/sqlite/EmbeddedServer.h"
+#include "support/Checks.h"
 #include "support/TempDatabase.h"
 
 #include <QCryptographicHash>
@@ -77,13 +78,12 @@ void tst_SqliteDriver::badDatabaseSetting()
     QFETCH(QString, says);
     Connection c;
     c.setDatabase(setting);
-    try {
-        c.open();
-        QFAIL("the connect must fail");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.category(), category);
-        QVERIFY2(e.message().contains(says), qPrintable(e.message()));
-    }
+    // The connect must fail.
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
+    if (!e)
+        return;
+    QCOMPARE(e->category(), category);
+    QVERIFY2(e->message().contains(says), qPrintable(e->message()));
     QVERIFY(!c.isOpen());
 }
 
@@ -96,13 +96,12 @@ void tst_SqliteDriver::corruptFileIsReportedAndLeftAlone()
     const QByteArray before = fileHash(bad);
     Connection c;
     c.setDatabase(db.setting());
-    try {
-        c.open();
-        QFAIL("a corrupt schema file must be refused");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.category(), ErrorCategory::Connection);
-        QVERIFY2(e.message().contains(bad), qPrintable(e.message()));
-    }
+    // A corrupt schema file must be refused.
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
+    if (!e)
+        return;
+    QCOMPARE(e->category(), ErrorCategory::Connection);
+    QVERIFY2(e->message().contains(bad), qPrintable(e->message()));
     QCOMPARE(fileHash(bad), before);
 }
 
@@ -114,21 +113,19 @@ void tst_SqliteDriver::serverSchemasAndRefusal()
     QVERIFY(db.addSchema("EXTRA", {"CREATE TABLE X (A NUMBER(8,0))"}));
     Connection c;
     c.setDatabase(db.setting());
-    try {
-        c.open();
-        QFAIL("a missing schema file must be refused");
-    } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains("TWO.db' is missing"), qPrintable(e.message()));
-    }
+    // A missing schema file must be refused.
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
+    if (!e)
+        return;
+    QVERIFY2(e->message().contains("TWO.db' is missing"), qPrintable(e->message()));
     QVERIFY(db.addSchema("TWO", {"CREATE TABLE U (B NUMBER(8,0))"}));
     c.setUserName("INTRUSO");
-    try {
-        c.open();
-        QFAIL("the server's refusal must reach the caller");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.code(), 1017);
-        QCOMPARE(e.category(), ErrorCategory::Authentication);
-    }
+    // The server's refusal must reach the caller.
+    const auto refusal = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
+    if (!refusal)
+        return;
+    QCOMPARE(refusal->code(), 1017);
+    QCOMPARE(refusal->category(), ErrorCategory::Authentication);
     QVERIFY(!c.isOpen());
     c.setUserName("DEMO");
     Query q(c);
@@ -147,21 +144,19 @@ void tst_SqliteDriver::statementErrorsSayWhere()
     c.setDatabase(db.setting());
     Query q(c);
     q.setSql({"SELECT A", "  FROM APP.T", " WHERE A = = 1"});
-    try {
-        q.fetchAll();
-        QFAIL("a statement the engine cannot parse must raise");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.category(), ErrorCategory::Syntax);
-        QVERIFY2(e.message().contains("line 3"), qPrintable(e.message()));
-    }
+    // A statement the engine cannot parse must raise.
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
+    if (!e)
+        return;
+    QCOMPARE(e->category(), ErrorCategory::Syntax);
+    QVERIFY2(e->message().contains("line 3"), qPrintable(e->message()));
     q.setSql("SELECT NOPE FROM APP.T");
-    try {
-        q.fetchAll();
-        QFAIL("an unknown column must raise");
-    } catch (const DatabaseError &e) {
-        QCOMPARE(e.code(), 904);
-        QVERIFY(e.message().contains("NOPE"));
-    }
+    // An unknown column must raise.
+    const auto unknown = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
+    if (!unknown)
+        return;
+    QCOMPARE(unknown->code(), 904);
+    QVERIFY(unknown->message().contains("NOPE"));
     // A double-quoted name is an identifier, never a text: one that names
     // no column raises as on the server.
     q.setSql("SELECT A FROM APP.T ORDER BY \"NOPE\"");

@@ -1,5 +1,6 @@
 #include "platform/ui/Error.h"
 #include "platform/ui/LibraryApplication.h"
+#include "support/Checks.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -126,21 +127,17 @@ private slots:
         qunsetenv("QT_QPA_PLATFORM");
         qunsetenv("DISPLAY");
         qunsetenv("WAYLAND_DISPLAY");
-        bool raised = false;
+        QString message;
         {
             LibraryApplication app(QStringLiteral("R120"));
-            try {
-                app.ensureApplication();
-            } catch (const Error &e) {
-                raised = e.message().contains(QLatin1String("QT_QPA_PLATFORM"));
-            }
+            message = r120::test::thrownMessage([&] { app.ensureApplication(); });
         }
         qputenv("QT_QPA_PLATFORM", platform);
         if (!display.isEmpty())
             qputenv("DISPLAY", display);
         if (!wayland.isEmpty())
             qputenv("WAYLAND_DISPLAY", wayland);
-        QVERIFY(raised);
+        QVERIFY2(message.contains(QLatin1String("QT_QPA_PLATFORM")), qPrintable(message));
         QVERIFY(!QCoreApplication::instance());
     }
 };

@@ -96,11 +96,11 @@ void tst_QuartersDataSets::baseDateRule()
     F plant;
     plant.chamber(1, 101);
     plant.typing(1);
-    plant.carcass({1, 7, 1, 1, {}, 1});
-    F::Quarter q {1, 1, 1, 1};
+    plant.add(F::Carcass(1).sequencia(7).chamber(1).typing(1));
+    F::Quarter q = F::Quarter(1, 1).banda(1);
     if (exit.isValid())
-        q.saida = exit.toDouble();
-    plant.quarter(q);
+        q.saida(exit.toDouble());
+    plant.add(q);
     QuartersDataSets ds(plant.connection());
     QCOMPARE(carcassRows(ds, 1, run()), counted ? QStringList {"A:7:MI:1/0/0"} : QStringList {});
     if (counted)
@@ -113,7 +113,7 @@ void tst_QuartersDataSets::sidesWithoutBandSplit()
     plant.chamber(1, 101);
     plant.typing(1);
     plant.typing(2);
-    plant.carcass({1, 1, 1, 1, {}, 1, 2});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1).typingB(2));
     plant.sixQuarters(1, 1);
     plant.anomaly(1, 1, "AB"); // counted: the side argument is "AB"
     plant.anomaly(2, 1, "A"); // not counted
@@ -136,16 +136,16 @@ void tst_QuartersDataSets::sidesWithBandSplit()
     for (int t = 1; t <= 6; ++t)
         plant.typing(t);
     // a quarter with no side, carcass typed on side B: counted under A and B
-    plant.carcass({1, 1, 1, 1, {}, 1, 2});
-    plant.quarter({1, 1, 1, std::nullopt});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1).typingB(2));
+    plant.add(F::Quarter(1, 1));
     // no quarters, no side B typing: A only
-    plant.carcass({2, 2, 1, 1, {}, 3});
+    plant.add(F::Carcass(2).sequencia(2).chamber(1).typing(3));
     // no quarters, side B typed: A and B
-    plant.carcass({3, 3, 1, 1, {}, 4, 5});
+    plant.add(F::Carcass(3).sequencia(3).chamber(1).typing(4).typingB(5));
     // quarters of sides 1 and 2 go to their own side
-    plant.carcass({4, 4, 1, 1, {}, 6, 6});
-    plant.quarter({41, 4, 1, 1});
-    plant.quarter({42, 4, 3, 2});
+    plant.add(F::Carcass(4).sequencia(4).chamber(1).typing(6).typingB(6));
+    plant.add(F::Quarter(41, 4).banda(1));
+    plant.add(F::Quarter(42, 4).tipoPeca(3).banda(2));
     plant.anomaly(1, 4, "B");
     QuartersDataSets ds(plant.connection());
     QCOMPARE(carcassRows(ds, 1, run()),
@@ -164,13 +164,13 @@ void tst_QuartersDataSets::reversedQuartersAndRenderingTypingsDropped()
     plant.chamber(1, 101);
     plant.typing(1);
     plant.typing(2, 1); // rendering plant
-    plant.carcass({1, 1, 1, 1, {}, 1});
-    plant.quarter({11, 1, 1, 1, std::nullopt, std::nullopt, 1, true});
-    plant.quarter({12, 1, 3, 1});
-    plant.carcass({2, 2, 1, 1, {}, 1});
-    plant.quarter({21, 2, 1, 1, std::nullopt, std::nullopt, 1, true});
-    plant.carcass({3, 3, 1, 1, {}, 2});
-    plant.quarter({31, 3, 1, 1});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1));
+    plant.add(F::Quarter(11, 1).banda(1).estornado());
+    plant.add(F::Quarter(12, 1).tipoPeca(3).banda(1));
+    plant.add(F::Carcass(2).sequencia(2).chamber(1).typing(1));
+    plant.add(F::Quarter(21, 2).banda(1).estornado());
+    plant.add(F::Carcass(3).sequencia(3).chamber(1).typing(2));
+    plant.add(F::Quarter(31, 3).banda(1));
     QuartersDataSets ds(plant.connection());
     QCOMPARE(carcassRows(ds, 1, run()), QStringList({"A:1:MI:0/0/1"}));
 }
@@ -194,14 +194,14 @@ void tst_QuartersDataSets::effectiveDestination()
     F plant;
     plant.chamber(1, 101);
     plant.typing(1);
-    F::Carcass c {1, 1, 1, 1, {}, 1};
+    F::Carcass c = F::Carcass(1).sequencia(1).chamber(1).typing(1);
     if (finalOrigin)
-        c.procedenciaFinal = finalOrigin;
-    plant.carcass(c);
-    F::Quarter q {1, 1, 1, 1};
+        c.procedenciaFinal(finalOrigin);
+    plant.add(c);
+    F::Quarter q = F::Quarter(1, 1).banda(1);
     if (entryLot)
-        q.procedencia = entryLot;
-    plant.quarter(q);
+        q.procedencia(entryLot);
+    plant.add(q);
     QuartersDataSets ds(plant.connection());
     QCOMPARE(carcassRows(ds, 1, run()), QStringList {"A:1:" + code + ":1/0/0"});
 }
@@ -211,9 +211,10 @@ void tst_QuartersDataSets::destinationAndPieceFilters()
     F plant;
     plant.chamber(1, 101);
     plant.typing(1);
-    plant.carcass({1, 1, 1, 1, {}, 1});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1));
     plant.sixQuarters(1, 10);
-    plant.carcass({2, 2, 1, 1, {}, 1, {}, "EX", F::UE});
+    plant.add(
+        F::Carcass(2).sequencia(2).chamber(1).typing(1).resultado("EX").procedenciaFinal(F::UE));
     plant.sixQuarters(2, 20);
     plant.filterKey(3, Value::fromString("UE"));
     plant.filterKey(6, Value::fromUInt8(1));
@@ -243,8 +244,8 @@ void tst_QuartersDataSets::chamberListAndItsHeaderText()
     plant.chamber(4, 104, "E"); // not a carcass chamber
     plant.typing(1);
     for (int i = 1; i <= 4; ++i) {
-        plant.carcass({i, i, 1, i, {}, 1});
-        plant.quarter({i, i, 1, 1});
+        plant.add(F::Carcass(i).sequencia(i).chamber(i).typing(1));
+        plant.add(F::Quarter(i, i).banda(1));
     }
     QuartersDataSets ds(plant.connection());
     ds.openRelatorio(run());
@@ -287,11 +288,11 @@ void tst_QuartersDataSets::openingRecordsAndChambersThatEmptied()
     plant.typing(1);
     plant.opening(1, 1, F::Day + 0.25, F::Day + 0.75, 1);
     plant.opening(2, 1, F::Day + 0.8, F::Day + 0.9, 0);
-    plant.carcass({1, 1, 1, 1, {}, 1, {}, "EX"});
-    plant.quarter({1, 1, 1, 1});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1).resultado("EX"));
+    plant.add(F::Quarter(1, 1).banda(1));
     // every quarter of chamber 2 left before the base date
-    plant.carcass({2, 2, 1, 2, {}, 1, {}, "EX"});
-    plant.quarter({2, 2, 1, 1, F::Day + 1});
+    plant.add(F::Carcass(2).sequencia(2).chamber(2).typing(1).resultado("EX"));
+    plant.add(F::Quarter(2, 2).banda(1).saida(F::Day + 1));
     QuartersDataSets ds(plant.connection());
     ds.openRelatorio(run());
     // two opening records: two rows for chamber 1, by closing time
@@ -319,9 +320,9 @@ void tst_QuartersDataSets::summaryTotals()
     F plant;
     plant.chamber(1, 101);
     plant.typing(1);
-    plant.carcass({1, 1, 1, 1, {}, 1});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1));
     plant.sixQuarters(1, 10);
-    plant.carcass({2, 2, 1, 1, {}, 1});
+    plant.add(F::Carcass(2).sequencia(2).chamber(1).typing(1));
     plant.sixQuarters(2, 20);
     plant.anomaly(1, 2, "AB");
     QuartersDataSets ds(plant.connection());
@@ -342,11 +343,12 @@ void tst_QuartersDataSets::tracedLots()
     plant.typing(1);
     for (int lot = 2; lot <= 10; ++lot) {
         plant.lot(lot, lot, F::MI);
-        plant.carcass({lot, lot, lot, 1, {}, 1, {}, "EX"});
-        plant.quarter({lot, lot, 1, 1});
+        plant.add(F::Carcass(lot).sequencia(lot).lot(lot).chamber(1).typing(1).resultado("EX"));
+        plant.add(F::Quarter(lot, lot).banda(1));
     }
-    plant.carcass({11, 11, 1, 1, {}, 1, {}, "MI"}); // lot 1: no 'EX' carcass
-    plant.quarter({11, 11, 1, 1});
+    plant.add(F::Carcass(11).sequencia(11).chamber(1).typing(1).resultado(
+        "MI")); // lot 1: no 'EX' carcass
+    plant.add(F::Quarter(11, 11).banda(1));
     QuartersDataSets ds(plant.connection());
     ds.openRelatorio(run());
     ds.openChamber(run());
@@ -380,7 +382,7 @@ void tst_QuartersDataSets::productionLines()
     QCOMPARE(column(ds.cds_LinhaProducao, "ID_LINHA_PRODUCAO"), QStringList({"10"}));
     QCOMPARE(ds.cds_LinhaProducao.field(0).fieldName(), QString("ID_LINHA_PRODUCAO"));
 
-    r120::devdb::Accounts::setUser(plant.folder(), "FIXTURE", "fixture-pw", {1, 2});
+    r120::devdb::Accounts::setUser(plant.path(), "FIXTURE", "fixture-pw", {1, 2});
     plant.connection().close();
     plant.setCompany(2);
     ds.openLinhaProducao();
@@ -407,8 +409,8 @@ void tst_QuartersDataSets::badInputNeverShowsOtherRows()
     F plant;
     plant.chamber(1, 101);
     plant.typing(1);
-    plant.carcass({1, 1, 1, 1, {}, 1});
-    plant.quarter({1, 1, 1, 1});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1));
+    plant.add(F::Quarter(1, 1).banda(1));
     QuartersDataSets ds(plant.connection());
     RunFilters f = run();
     f.dataAbate.reset(); // an empty date box

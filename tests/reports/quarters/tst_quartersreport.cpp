@@ -1,4 +1,5 @@
 #include "platform/report/ReportTestSupport.h"
+#include "support/Checks.h"
 #include "support/PlantFixture.h"
 
 #include "platform/db/DateTime.h"
@@ -109,9 +110,10 @@ void smallPlant(F &plant)
     plant.chamber(1, 101);
     plant.typing(1);
     plant.opening(1, 1, F::Day + 0.25, F::Day + 0.75, 1);
-    plant.carcass({1, 1, 1, 1, {}, 1, {}, "EX"});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1).resultado("EX"));
     plant.sixQuarters(1, 10);
-    plant.carcass({2, 2, 1, 1, {}, 1, {}, "EX", F::UE});
+    plant.add(
+        F::Carcass(2).sequencia(2).chamber(1).typing(1).resultado("EX").procedenciaFinal(F::UE));
     plant.sixQuarters(2, 20);
 }
 
@@ -176,8 +178,10 @@ void tst_QuartersReport::headerAndFilterSummary()
     p.traseiro = traseiro;
     p.pontaAgulha = pontaAgulha;
     p.dianteiro = dianteiro;
-    run.prepare(p);
-    const auto doc = run.generate();
+    R120_CHECK(run.prepare(p));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     QVERIFY(doc->isComplete());
     const QStringList page1 = pageTexts(*doc, 0);
     QVERIFY(page1.contains("Disponibilidade de Quartos para Desossa / Expedição"));
@@ -220,14 +224,12 @@ void tst_QuartersReport::pieceFilterNeedsAPiece()
     FilterPanel p = panel();
     p.filtrarTipoPeca = true;
     p.destinos = QStringList {"UE"};
-    try {
-        run.prepare(p);
-        QFAIL("the run went on without a piece type");
-    } catch (const PieceTypeRequired &e) {
-        QCOMPARE(e.message(),
-                 QString("Ao marcar \"Filtrar Tipo Peça\", é obrigatório marcarao menos uma das "
-                         "opções: Traseiro, Ponta de Agulha ou Dianteiro."));
-    }
+    const auto e = r120::test::expectThrow<PieceTypeRequired>([&] { run.prepare(p); });
+    if (!e)
+        return;
+    QCOMPARE(e->message(),
+             QString("Ao marcar \"Filtrar Tipo Peça\", é obrigatório marcarao menos uma das "
+                     "opções: Traseiro, Ponta de Agulha ou Dianteiro."));
     // nothing touched
     QCOMPARE(filterKey(plant, 3, "CARACTER"), QStringList {"CHINA"});
     QCOMPARE(filterKey(plant, 6, "NUMERO"), QStringList {"2"});
@@ -235,7 +237,7 @@ void tst_QuartersReport::pieceFilterNeedsAPiece()
 
     // With the piece filter off, key 6 stays as it is and is not applied.
     p.filtrarTipoPeca = false;
-    run.prepare(p);
+    R120_CHECK(run.prepare(p));
     QCOMPARE(run.filtrarTipoPeca, qint16(0));
     QCOMPARE(filterKey(plant, 6, "NUMERO"), QStringList {"2"});
     QCOMPARE(filterKey(plant, 3, "CARACTER"), QStringList {"UE"});
@@ -249,12 +251,10 @@ void tst_QuartersReport::badChamberCodeStopsTheRun()
     QuartersRun run(ds);
     FilterPanel p = panel();
     p.camaras = QStringList {"12", " ", "07", "abc", "101"};
-    try {
-        run.prepare(p);
-        QFAIL("a chamber line that is not a number was accepted");
-    } catch (const InvalidInteger &e) {
-        QCOMPARE(e.message(), QString("'abc' não é um número inteiro válido"));
-    }
+    const auto e = r120::test::expectThrow<InvalidInteger>([&] { run.prepare(p); });
+    if (!e)
+        return;
+    QCOMPARE(e->message(), QString("'abc' não é um número inteiro válido"));
     // the codes before the bad line stay; no chambers were read
     QCOMPARE(filterKey(plant, 1, "NUMERO"), QStringList({"7", "12"}));
     QVERIFY(!ds.cds_Relatorio.isOpen());
@@ -268,17 +268,19 @@ void tst_QuartersReport::chamberPerPage()
     plant.typing(1);
     plant.opening(1, 1, F::Day + 0.25, F::Day + 0.75, 1);
     plant.opening(2, 2, F::Day + 0.3, F::Day + 0.8, 0);
-    plant.carcass({1, 1, 1, 1, {}, 1, {}, "EX"});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1).resultado("EX"));
     plant.sixQuarters(1, 10);
-    plant.carcass({2, 2, 1, 1, {}, 1});
-    plant.quarter({20, 2, 1, 1});
+    plant.add(F::Carcass(2).sequencia(2).chamber(1).typing(1));
+    plant.add(F::Quarter(20, 2).banda(1));
     // every quarter of chamber 102 left before the base date
-    plant.carcass({3, 3, 1, 2, {}, 1, {}, "EX"});
-    plant.quarter({30, 3, 1, 1, F::Day + 1});
+    plant.add(F::Carcass(3).sequencia(3).chamber(2).typing(1).resultado("EX"));
+    plant.add(F::Quarter(30, 3).banda(1).saida(F::Day + 1));
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    run.prepare(panel());
-    const auto doc = run.generate();
+    R120_CHECK(run.prepare(panel()));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
 
     const int first = pageOf(*doc, "101 - Câmara 101");
     const int second = pageOf(*doc, "102 - Câmara 102");
@@ -328,13 +330,15 @@ void tst_QuartersReport::lotListInEightColumns()
     plant.typing(1);
     for (int lot = 2; lot <= 10; ++lot) {
         plant.lot(lot, lot * 10, F::MI);
-        plant.carcass({lot, lot, lot, 1, {}, 1, {}, "EX"});
-        plant.quarter({lot, lot, 1, 1});
+        plant.add(F::Carcass(lot).sequencia(lot).lot(lot).chamber(1).typing(1).resultado("EX"));
+        plant.add(F::Quarter(lot, lot).banda(1));
     }
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    run.prepare(panel());
-    const auto doc = run.generate();
+    R120_CHECK(run.prepare(panel()));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     const auto printed = printedTexts(*doc, 0);
     const PrintedText *label = findText(printed, "Identificação dos Lotes:");
     QVERIFY(label);
@@ -368,22 +372,24 @@ void tst_QuartersReport::carcassRowsAndLotTotals()
     plant.typing(1);
     plant.lot(2, 2, F::MI);
     // lot 1: carcass 7 with a hindquarter and a forequarter on side 1
-    plant.carcass({1, 7, 1, 1, {}, 1});
-    plant.quarter({11, 1, 1, 1});
-    plant.quarter({13, 1, 3, 1});
+    plant.add(F::Carcass(1).sequencia(7).chamber(1).typing(1));
+    plant.add(F::Quarter(11, 1).banda(1));
+    plant.add(F::Quarter(13, 1).tipoPeca(3).banda(1));
     // lot 1: carcass 8 with two hindquarters (quantity 2) and a P.A.
-    plant.carcass({2, 8, 1, 1, {}, 1});
-    plant.quarter({21, 2, 1, 1, std::nullopt, std::nullopt, 2});
-    plant.quarter({22, 2, 2, 1});
+    plant.add(F::Carcass(2).sequencia(8).chamber(1).typing(1));
+    plant.add(F::Quarter(21, 2).banda(1).quantidade(2));
+    plant.add(F::Quarter(22, 2).tipoPeca(2).banda(1));
     // lot 2: one carcass, forequarter only
-    plant.carcass({3, 9, 2, 1, {}, 1});
-    plant.quarter({33, 3, 3, 1});
+    plant.add(F::Carcass(3).sequencia(9).lot(2).chamber(1).typing(1));
+    plant.add(F::Quarter(33, 3).tipoPeca(3).banda(1));
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
     FilterPanel p = panel();
     p.imprimirNumeroEtiqueta = labels;
-    run.prepare(p);
-    const auto doc = run.generate();
+    R120_CHECK(run.prepare(p));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     const auto printed = printedTexts(*doc, 0);
 
     auto row = [&](const QString &seq) {
@@ -420,19 +426,21 @@ void tst_QuartersReport::summaryAndLegend()
     plant.chamber(1, 101);
     plant.chamber(2, 102);
     plant.typing(1);
-    plant.carcass({1, 1, 1, 1, {}, 1});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1));
     plant.sixQuarters(1, 10); // MI: 6 pieces
-    plant.carcass({2, 2, 1, 2, {}, 1, {}, "MI", F::CHINA});
+    plant.add(F::Carcass(2).sequencia(2).chamber(2).typing(1).procedenciaFinal(F::CHINA));
     plant.sixQuarters(2, 20); // CHINA: 6 pieces, with an anomaly
     plant.anomaly(1, 2, "AB");
-    plant.carcass({3, 3, 1, 2, {}, 1, {}, "MI", F::CHINA});
-    plant.quarter({30, 3, 1, 1}); // CHINA: 1 piece
+    plant.add(F::Carcass(3).sequencia(3).chamber(2).typing(1).procedenciaFinal(F::CHINA));
+    plant.add(F::Quarter(30, 3).banda(1)); // CHINA: 1 piece
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
     FilterPanel p = panel();
     p.camaras = QStringList {"101"}; // the summary still covers both chambers
-    run.prepare(p);
-    const auto doc = run.generate();
+    R120_CHECK(run.prepare(p));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
 
     const int summary = pageOf(*doc, "Desclassificadas Abate");
     QCOMPARE(summary, doc->pageCount() - 1);
@@ -488,9 +496,11 @@ void tst_QuartersReport::emissionTime()
     QuartersRun run(ds);
     run.readPrintOption(1);
     QCOMPARE(run.ImprimiDataEmissao, option == 1);
-    run.prepare(panel());
+    R120_CHECK(run.prepare(panel()));
     const double before = db::datetime::now();
-    const auto doc = run.generate();
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     QVERIFY(doc->pageCount() >= 2);
     const QString today = db::datetime::formatShortDate(before);
     for (int page = 0; page < doc->pageCount(); ++page) {
@@ -518,8 +528,10 @@ void tst_QuartersReport::logoLoadedOncePerReport()
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
     FilterPanel p = panel();
-    run.prepare(p);
-    auto doc = run.generate();
+    R120_CHECK(run.prepare(p));
+    auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     QCOMPARE(run.report().logoTag(), 1);
     QCOMPARE(imageCount(*doc, 0), 1);
     QCOMPARE(int(doc->images().size()), 1);
@@ -527,22 +539,28 @@ void tst_QuartersReport::logoLoadedOncePerReport()
 
     // A second generation of the same report does not read the logo again.
     plant.exec("UPDATE KORVA_FIS.EMPRESA SET LOGOTIPO = NULL WHERE CODIGO_EMPRESA = 1");
-    run.prepare(p);
-    doc = run.generate();
+    R120_CHECK(run.prepare(p));
+    doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     QCOMPARE(imageCount(*doc, 0), 1);
 
     // Another report object reads it: now there is none.
     QuartersRun other(ds);
-    other.prepare(p);
-    doc = other.generate();
+    R120_CHECK(other.prepare(p));
+    doc = r120::test::checked([&] { return other.generate(); });
+    if (!doc)
+        return;
     QCOMPARE(imageCount(*doc, 0), 0);
     QCOMPARE(other.report().logoTag(), 1);
 
     // The session company's logo, whatever the line's company.
     plant.setCompany(2);
     QuartersRun third(ds);
-    third.prepare(p);
-    doc = third.generate();
+    R120_CHECK(third.prepare(p));
+    doc = r120::test::checked([&] { return third.generate(); });
+    if (!doc)
+        return;
     QCOMPARE(imageCount(*doc, 0), 1);
     QCOMPARE(doc->images().front().pixelColor(0, 0), QColor(Qt::blue));
 }
@@ -562,8 +580,10 @@ void tst_QuartersReport::logoThatFailsToLoad()
                {{"logo", Value::fromBytes(png)}});
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    run.prepare(panel());
-    const auto doc = run.generate();
+    R120_CHECK(run.prepare(panel()));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     QCOMPARE(imageCount(*doc, 0), 0);
     QVERIFY(pageTexts(*doc, 0).contains("Disponibilidade de Quartos para Desossa / Expedição"));
     QVERIFY(doc->problems().empty());
@@ -576,15 +596,17 @@ void tst_QuartersReport::twoOpeningRecords()
     plant.typing(1);
     plant.opening(1, 1, F::Day + 0.25, F::Day + 0.5, 1);
     plant.opening(2, 1, F::Day + 0.6, F::Day + 0.9, 0);
-    plant.carcass({1, 1, 1, 1, {}, 1});
-    plant.quarter({11, 1, 1, 1});
-    plant.carcass({2, 2, 1, 1, {}, 1});
-    plant.quarter({21, 2, 3, 1});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1));
+    plant.add(F::Quarter(11, 1).banda(1));
+    plant.add(F::Carcass(2).sequencia(2).chamber(1).typing(1));
+    plant.add(F::Quarter(21, 2).tipoPeca(3).banda(1));
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    run.prepare(panel());
+    R120_CHECK(run.prepare(panel()));
     QCOMPARE(ds.cds_Relatorio.recordCount(), 2);
-    const auto doc = run.generate();
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     const QStringList texts = allTexts(*doc);
     // one header, with the first row's times
     QCOMPARE(texts.count("101 - Câmara 101"), 2); // the header and the summary row
@@ -605,8 +627,10 @@ void tst_QuartersReport::positionsOnTheFirstPage()
                {{"logo", Value::fromBytes(bitmap(Qt::red))}});
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    run.prepare(panel());
-    const auto doc = run.generate();
+    R120_CHECK(run.prepare(panel()));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     const auto printed = printedTexts(*doc, 0);
     const double asc8 = TextMetrics::ascent(TextMetrics::Helvetica, 8);
     const double asc14 = TextMetrics::ascent(TextMetrics::HelveticaBold, 14);
@@ -684,8 +708,10 @@ void tst_QuartersReport::positionsOnTheSummaryPage()
     smallPlant(plant);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    run.prepare(panel());
-    const auto doc = run.generate();
+    R120_CHECK(run.prepare(panel()));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     const int page = doc->pageCount() - 1;
     QVERIFY(pageTexts(*doc, page).contains("Desclassificadas Abate"));
     // the summary's heading boxes start 3.2 mm below the 45 mm page header
@@ -757,8 +783,10 @@ void tst_QuartersReport::pdfText()
     smallPlant(plant);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    run.prepare(panel());
-    const auto doc = run.generate();
+    R120_CHECK(run.prepare(panel()));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
     QTemporaryDir dir;
     const QString file = dir.filePath("r120.pdf");
     PdfDevice::write(*doc, file);

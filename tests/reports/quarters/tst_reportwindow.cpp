@@ -247,7 +247,7 @@ void tst_ReportWindow::init()
     // lot 1 (destination MI) in chamber 11 and one in chamber 12.
     m_plant = std::make_unique<PlantFixture>();
     PlantFixture &plant = *m_plant;
-    r120::devdb::Accounts::setUser(plant.folder(), "FIXTURE", "fixture-pw", {1, 2});
+    r120::devdb::Accounts::setUser(plant.path(), "FIXTURE", "fixture-pw", {1, 2});
     plant.exec("INSERT INTO KORVA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, "
                "DESCRICAO) VALUES (2, 2, 'Câmaras da filial')");
     plant.chamber(1, 11);
@@ -262,9 +262,9 @@ void tst_ReportWindow::init()
     plant.opening(5, 5, F::Day + 0.3, F::Day + 0.8, 0);
     plant.opening(4, 4, F::Day + 0.3, F::Day + 0.8, 0);
     plant.typing(1);
-    plant.carcass({1, 1, 1, 1, {}, 1, {}, "EX"});
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1).resultado("EX"));
     plant.sixQuarters(1, 10);
-    plant.carcass({2, 2, 1, 2, {}, 1, {}, "MI", {}, "BR0002"});
+    plant.add(F::Carcass(2).sequencia(2).chamber(2).typing(1).brinco("BR0002"));
     plant.sixQuarters(2, 20);
     m_lib.reset();
     m_hooks.reset();

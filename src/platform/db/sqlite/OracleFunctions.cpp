@@ -2,6 +2,7 @@
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
+#include "platform/db/sqlite/SqliteHelpers.h"
 
 #include <QDate>
 #include <QLocale>
@@ -48,14 +49,7 @@ using ScalarFn = void (*)(sqlite3_context *, int, Args);
 // the statement's error, "ORA-nnnnn: text" for the driver to read.
 template<ScalarFn Fn> void guarded(sqlite3_context *ctx, int argc, Args argv) noexcept
 {
-    try {
-        Fn(ctx, argc, argv);
-    } catch (const DatabaseError &e) {
-        const QByteArray message = e.message().toUtf8();
-        sqlite3_result_error(ctx, message.constData(), message.size());
-    } catch (const std::exception &e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
+    runGuarded(ctx, [&] { Fn(ctx, argc, argv); });
 }
 
 // ---------------------------------------------------------------- values
@@ -211,8 +205,7 @@ QString valueText(sqlite3_value *v)
     case SQLITE_NULL:
         return QString();
     default:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
-                                 sqlite3_value_bytes(v));
+        return textArg(v);
     }
 }
 
@@ -790,11 +783,7 @@ void wmConcatStepGuarded(sqlite3_context *ctx, int argc, Args argv) noexcept
 
 void wmConcatFinalGuarded(sqlite3_context *ctx) noexcept
 {
-    try {
-        wmConcatFinal(ctx);
-    } catch (const std::exception &e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
+    runGuarded(ctx, [&] { wmConcatFinal(ctx); });
 }
 
 // SYSDATE is one value for a whole statement, as on the server, so that

@@ -5,6 +5,7 @@
 #include "platform/db/sqlite/EmbeddedServer.h"
 #include "platform/db/sqlite/OracleDialect.h"
 #include "platform/db/sqlite/OracleFunctions.h"
+#include "platform/db/sqlite/SqliteHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,17 +17,6 @@
 namespace r120::db::sqlite {
 
 namespace {
-
-struct DbCloser
-{
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer
-{
-    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
-};
-using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 const QString driverTag = QStringLiteral("[R120][SQLite] ");
 

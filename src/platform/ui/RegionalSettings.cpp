@@ -1,4 +1,4 @@
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -50,62 +50,62 @@ Settings &settings()
 
 } // namespace
 
-QString FormatSettings::shortDateFormat()
+QString RegionalSettings::shortDateFormat()
 {
     return settings().shortDateFormat;
 }
 
-void FormatSettings::setShortDateFormat(const QString &format)
+void RegionalSettings::setShortDateFormat(const QString &format)
 {
     settings().shortDateFormat = format;
 }
 
-QChar FormatSettings::decimalSeparator()
+QChar RegionalSettings::decimalSeparator()
 {
     return settings().decimalSeparator;
 }
 
-void FormatSettings::setDecimalSeparator(QChar separator)
+void RegionalSettings::setDecimalSeparator(QChar separator)
 {
     settings().decimalSeparator = separator;
 }
 
-QChar FormatSettings::thousandSeparator()
+QChar RegionalSettings::thousandSeparator()
 {
     return settings().thousandSeparator;
 }
 
-void FormatSettings::setThousandSeparator(QChar separator)
+void RegionalSettings::setThousandSeparator(QChar separator)
 {
     settings().thousandSeparator = separator;
 }
 
-QChar FormatSettings::dateSeparator()
+QChar RegionalSettings::dateSeparator()
 {
     return settings().dateSeparator;
 }
 
-void FormatSettings::setDateSeparator(QChar separator)
+void RegionalSettings::setDateSeparator(QChar separator)
 {
     settings().dateSeparator = separator;
 }
 
-QChar FormatSettings::timeSeparator()
+QChar RegionalSettings::timeSeparator()
 {
     return settings().timeSeparator;
 }
 
-void FormatSettings::setTimeSeparator(QChar separator)
+void RegionalSettings::setTimeSeparator(QChar separator)
 {
     settings().timeSeparator = separator;
 }
 
-void FormatSettings::resetToSystem()
+void RegionalSettings::resetToSystem()
 {
     settings() = fromSystem();
 }
 
-bool FormatSettings::textToFloat(const QString &text, double *value)
+bool RegionalSettings::textToFloat(const QString &text, double *value)
 {
     const QString sep = QRegularExpression::escape(QString(decimalSeparator()));
     const QRegularExpression number(

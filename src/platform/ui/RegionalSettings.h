@@ -5,10 +5,13 @@
 
 namespace r120::ui {
 
-// The library's own format settings, read from the computer's regional
-// settings on first use. The library may change them for itself (its short
-// date format); the host's settings are never touched.
-class FormatSettings
+// The library's process-wide regional settings: read from the computer's on
+// first use, they say how people type and read numbers and dates in the
+// library's windows, edits and log. The library may change them for itself
+// (its short date format); the host's settings are never touched. A report
+// is formatted with its own report::FormatSettings, a value that may take
+// its separators from here.
+class RegionalSettings
 {
 public:
     // Short date format in the suite's notation ("dd/mm/yyyy": d day, m

@@ -1,39 +1,39 @@
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 
 #include <QLocale>
 #include <QtTest>
 
-using r120::ui::FormatSettings;
+using r120::ui::RegionalSettings;
 
-class tst_FormatSettings : public QObject
+class tst_RegionalSettings : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void cleanup() { FormatSettings::resetToSystem(); }
+    void cleanup() { RegionalSettings::resetToSystem(); }
 
     void startsFromTheSystem()
     {
-        FormatSettings::resetToSystem();
-        QCOMPARE(FormatSettings::decimalSeparator(), QLocale::system().decimalPoint());
-        QCOMPARE(FormatSettings::thousandSeparator(), QLocale::system().groupSeparator());
-        QVERIFY(!FormatSettings::dateSeparator().isLetterOrNumber());
-        QVERIFY(!FormatSettings::timeSeparator().isLetterOrNumber());
-        QVERIFY(!FormatSettings::shortDateFormat().isEmpty());
+        RegionalSettings::resetToSystem();
+        QCOMPARE(RegionalSettings::decimalSeparator(), QLocale::system().decimalPoint());
+        QCOMPARE(RegionalSettings::thousandSeparator(), QLocale::system().groupSeparator());
+        QVERIFY(!RegionalSettings::dateSeparator().isLetterOrNumber());
+        QVERIFY(!RegionalSettings::timeSeparator().isLetterOrNumber());
+        QVERIFY(!RegionalSettings::shortDateFormat().isEmpty());
     }
 
     void thousandSeparator()
     {
-        FormatSettings::setThousandSeparator(QLatin1Char('.'));
-        QCOMPARE(FormatSettings::thousandSeparator(), QLatin1Char('.'));
-        FormatSettings::resetToSystem();
-        QCOMPARE(FormatSettings::thousandSeparator(), QLocale::system().groupSeparator());
+        RegionalSettings::setThousandSeparator(QLatin1Char('.'));
+        QCOMPARE(RegionalSettings::thousandSeparator(), QLatin1Char('.'));
+        RegionalSettings::resetToSystem();
+        QCOMPARE(RegionalSettings::thousandSeparator(), QLocale::system().groupSeparator());
     }
 
     void shortDateFormat()
     {
-        FormatSettings::setShortDateFormat(QStringLiteral("dd/mm/yyyy"));
-        QCOMPARE(FormatSettings::shortDateFormat(), QStringLiteral("dd/mm/yyyy"));
+        RegionalSettings::setShortDateFormat(QStringLiteral("dd/mm/yyyy"));
+        QCOMPARE(RegionalSettings::shortDateFormat(), QStringLiteral("dd/mm/yyyy"));
     }
 
     void textToFloat_data()
@@ -68,9 +68,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, ok);
         QFETCH(double, value);
-        FormatSettings::setDecimalSeparator(separator);
+        RegionalSettings::setDecimalSeparator(separator);
         double result = -1;
-        QCOMPARE(FormatSettings::textToFloat(text, &result), ok);
+        QCOMPARE(RegionalSettings::textToFloat(text, &result), ok);
         if (ok)
             QCOMPARE(result, value);
         else
@@ -78,5 +78,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_FormatSettings)
-#include "tst_formatsettings.moc"
+QTEST_APPLESS_MAIN(tst_RegionalSettings)
+#include "tst_regionalsettings.moc"
