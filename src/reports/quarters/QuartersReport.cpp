@@ -31,6 +31,9 @@ constexpr double text8 = 3.4;
 constexpr double text7 = 3.0;
 // Room left between a cell's border and its text.
 constexpr double inset = 0.6;
+// A status too long for its cell prints smaller, down to this size, before
+// it is cut with an ellipsis: a cut status must never read as another one.
+constexpr double statusFloor = 5.0;
 
 Font arial(double size, bool bold)
 {
@@ -296,6 +299,7 @@ void QuartersReport::buildCarcassList(SubReport &sub)
         if (qstrcmp(c.field, "STATUS") == 0) {
             cell.setTextColor(Qt::black);
             cell.setBackgroundColor(Qt::white);
+            cell.setShrinkToFit(statusFloor);
         }
     }
 
@@ -405,6 +409,8 @@ void QuartersReport::buildSummary()
                             c.left, 0, c.width, 4.5);
         if (c.align == HAlign::Right)
             cell.setDisplayFormat(countFormat);
+        if (qstrcmp(c.field, "STATUS") == 0)
+            cell.setShrinkToFit(statusFloor);
 
         box(totals, QStringLiteral("ppShapeTotal%1").arg(n), c.left, 0, c.width, 5.6, QColor(),
             true);
