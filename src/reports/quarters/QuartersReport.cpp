@@ -379,6 +379,8 @@ void QuartersReport::buildSummary()
     child.setPipeline(&ppBDEPipeline4);
 
     Band &title = child.addBand(Band::Type::Title, QStringLiteral("ppTitleBand1"), 8.5);
+    // The column headings head every page the summary's rows reach.
+    title.setReprintsOnNewPage(true);
     Band &detail = child.addBand(Band::Type::Detail, QStringLiteral("ppDetailBand7"), 4.5);
     Band &totals = child.addBand(Band::Type::Summary, QStringLiteral("ppSummaryBand5"), 13.0);
     totals.setGrows(true);

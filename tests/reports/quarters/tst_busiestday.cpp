@@ -40,6 +40,7 @@ struct StatusText
     int page;
     bool clipped;
     double right;
+    double baseline;
     double size;
 };
 
@@ -53,6 +54,7 @@ class tst_BusiestDay : public QObject
 private slots:
     void initTestCase();
     void statusesFitOrEndWithAnEllipsis();
+    void summaryHeadingsOnEverySummaryPage();
 
 private:
     // Texts of a status column on the given pages: regular texts no larger
@@ -137,7 +139,7 @@ std::vector<StatusText> tst_BusiestDay::statusTexts(const Cell &cell, int from, 
             if (font.bold || font.size > cell.size)
                 continue;
             out.push_back({TextMetrics::fromWinAnsi(list.textData(it), it.len), p, it.clip >= 0,
-                           it.x + it.w, font.size});
+                           it.x + it.w, it.y, font.size});
         }
     }
     return out;
@@ -185,6 +187,37 @@ void tst_BusiestDay::statusesFitOrEndWithAnEllipsis()
         qInfo("%s: %d statuses, %d printed smaller, %d cut with an ellipsis", c.name,
               int(printed.size()), shrunk, cut);
     }
+}
+
+void tst_BusiestDay::summaryHeadingsOnEverySummaryPage()
+{
+    const QStringList headings {"Câmara",        "Banda", "Habilitação",
+                                "Conforme Para", "Total", "Desclassificadas Abate"};
+    const std::vector<StatusText> rows
+        = statusTexts(summaryStatus, m_summaryPage, m_doc->pageCount());
+    int pagesWithRows = 0;
+    for (int p = m_summaryPage; p < m_doc->pageCount(); ++p) {
+        double firstRow = 1e9;
+        for (const StatusText &t : rows) {
+            if (t.page == p)
+                firstRow = std::min(firstRow, t.baseline);
+        }
+        if (firstRow == 1e9)
+            continue; // the legend's end
+        ++pagesWithRows;
+        const auto printed = printedTexts(*m_doc, p);
+        for (const QString &heading : headings) {
+            // below the page header, above the page's first row
+            bool found = false;
+            for (const PrintedText &t : printed)
+                found = found
+                    || (t.text == heading && t.baseline > headerBottom && t.baseline < firstRow);
+            QVERIFY2(found,
+                     qPrintable(QStringLiteral("\"%1\" on page %2").arg(heading).arg(p + 1)));
+        }
+    }
+    // the busiest day's summary runs over several pages
+    QVERIFY2(pagesWithRows >= 3, qPrintable(QString::number(pagesWithRows)));
 }
 
 QTEST_GUILESS_MAIN(tst_BusiestDay)
