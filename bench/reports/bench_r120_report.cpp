@@ -2,15 +2,19 @@
 // connect, filter keys and chamber query, generation (with the per-chamber
 // and summary queries of the band events) and the PDF file. The demo plant
 // is generated first, outside the timing. Prints the time of each phase,
-// pages, peak memory, and checks that the outline has every chamber.
+// pages, peak memory, and checks that the outline has every chamber. With
+// --xlsx, the report's data is then read again into tables and written as
+// an Excel workbook, as "r120 report --xlsx" does.
 //
-//   bench_r120_report [--head N] [--chambers N] [--days N] [--keep FOLDER]
+//   bench_r120_report [--head N] [--chambers N] [--days N] [--keep FOLDER] [--xlsx]
 #include "bench/BenchPlant.h"
 #include "devdb/KorvaServer.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Document.h"
 #include "platform/report/PdfDevice.h"
 #include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/tables/QuartersTables.h"
+#include "reports/quarters/tables/XlsxTables.h"
 #include "session/U_Global_Library.h"
 
 #include <QCoreApplication>
@@ -25,7 +29,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    BenchPlant plant(app.arguments(), 2);
+    QStringList args = app.arguments();
+    const bool xlsx = args.removeAll(QStringLiteral("--xlsx")) > 0;
+    BenchPlant plant(args, 2);
     const devdb::DemoPlantOptions &options = plant.options;
     out << "demo plant: " << options.headPerDay << " head/day, " << options.chambers
         << " chambers, " << options.days << " days, generated in " << qRound(plant.generate())
@@ -70,6 +76,18 @@ int main(int argc, char *argv[])
     const double tGenerate = lapMs(t);
     report::PdfDevice::write(*doc, pdf);
     const double tPdf = lapMs(t);
+    size_t tableRows = 0;
+    qint64 xlsxBytes = 0;
+    double tTables = 0;
+    double tXlsx = 0;
+    if (xlsx) {
+        const auto tables = quarters::QuartersTables::collect(run);
+        tTables = lapMs(t);
+        for (const auto &table : tables)
+            tableRows += table.rows.size();
+        xlsxBytes = quarters::XlsxTables::toXlsx(tables).size();
+        tXlsx = lapMs(t);
+    }
     const double tTotal = total.nsecsElapsed() / 1e6;
 
     QSet<QString> bookmarked;
@@ -86,6 +104,14 @@ int main(int argc, char *argv[])
     out << QStringLiteral("  filter keys + chambers     %1 ms\n").arg(tPrepare, 8, 'f', 1);
     out << QStringLiteral("  generation (with queries)  %1 ms\n").arg(tGenerate, 8, 'f', 1);
     out << QStringLiteral("  PDF written                %1 ms\n").arg(tPdf, 8, 'f', 1);
+    if (xlsx) {
+        out << QStringLiteral("  tables read again          %1 ms (%2 rows)\n")
+                   .arg(tTables, 8, 'f', 1)
+                   .arg(tableRows);
+        out << QStringLiteral("  XLSX built                 %1 ms (%2 KB)\n")
+                   .arg(tXlsx, 8, 'f', 1)
+                   .arg(xlsxBytes / 1024);
+    }
     out << QStringLiteral("  total                      %1 ms (goal < 1000)\n")
                .arg(tTotal, 8, 'f', 1);
     out << "  peak memory " << peakMegabytes() << " MB (" << baseline
