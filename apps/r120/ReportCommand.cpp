@@ -1,5 +1,6 @@
 #include "apps/r120/ReportCommand.h"
 
+#include "apps/r120/ChamberPdfs.h"
 #include "apps/r120/CommandText.h"
 #include "apps/r120/PdfOutputFile.h"
 
@@ -87,6 +88,18 @@ double companyOfLine(quarters::QuartersDataSets &dataSets, double line)
                                        "abate ativas das empresas do usuário")
                             .arg(line),
                         1};
+}
+
+// A chamber's file name: its code, with anything but letters, digits, '-'
+// and '_' replaced, so that no code can reach another folder.
+QString fileName(const QString &code)
+{
+    QString name = code.trimmed();
+    for (QChar &c : name) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')))
+            c = QLatin1Char('_');
+    }
+    return (name.isEmpty() ? QStringLiteral("_") : name) + QStringLiteral(".pdf");
 }
 
 class Progress
@@ -183,9 +196,14 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
     const QByteArray pdfPath = output(QStringLiteral("pdf"));
     const QByteArray xlsxPath = output(QStringLiteral("xlsx"));
     const QByteArray csvFolder = output(QStringLiteral("csv"));
+    const QByteArray chamberFolder = output(QStringLiteral("split-chambers"));
     if (pdfPath.isEmpty() && xlsxPath.isEmpty() && csvFolder.isEmpty())
         throw CommandError {
             QStringLiteral("informe --pdf, --xlsx ou --csv (veja r120 report --help)"), 2};
+    if (!chamberFolder.isEmpty() && pdfPath.isEmpty())
+        throw CommandError {QStringLiteral("--split-chambers grava as câmaras além do relatório "
+                                           "inteiro: informe também --pdf"),
+                            2};
 
     // A failed run leaves no file, and no half-written one: every file is
     // written beside its place and put there only once all are complete.
@@ -195,10 +213,12 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
     std::unique_ptr<PdfOutputFile> xlsxFile;
     if (!xlsxPath.isEmpty())
         xlsxFile = std::make_unique<PdfOutputFile>(xlsxPath);
-    if (!csvFolder.isEmpty() && !QDir().mkpath(QFile::decodeName(csvFolder)))
-        throw CommandError {QStringLiteral("não foi possível criar a pasta %1")
-                                .arg(quoted(QFile::decodeName(csvFolder))),
-                            1};
+    for (const QByteArray &folder : {csvFolder, chamberFolder}) {
+        if (!folder.isEmpty() && !QDir().mkpath(QFile::decodeName(folder)))
+            throw CommandError {QStringLiteral("não foi possível criar a pasta %1")
+                                    .arg(quoted(QFile::decodeName(folder))),
+                                1};
+    }
 
     Progress progress;
     progress.message(QStringLiteral("Conectando..."));
@@ -226,6 +246,7 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
     QTextStream out(stdout);
     QStringList written;
     QByteArray pdf;
+    std::vector<std::pair<std::unique_ptr<PdfOutputFile>, QByteArray>> chamberFiles;
     if (pdfFile) {
         std::unique_ptr<report::Generator> generator = report.generator();
         generator->setPageReady([&](int page) { progress.page(page); });
@@ -235,6 +256,18 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
         written << QStringLiteral("%1: %2 página(s)")
                        .arg(pdfFile->displayName())
                        .arg(document->pageCount());
+        if (!chamberFolder.isEmpty()) {
+            for (const ChamberPages &c : ChamberPdfs::find(*document, dataSets)) {
+                auto file = std::make_unique<PdfOutputFile>(chamberFolder + '/'
+                                                            + QFile::encodeName(fileName(c.code)));
+                written << QStringLiteral("%1: %2 página(s), %3")
+                               .arg(file->displayName())
+                               .arg(c.last - c.first + 1)
+                               .arg(c.title);
+                chamberFiles.emplace_back(
+                    std::move(file), report::PdfDevice::toByteArray(*document, c.first, c.last));
+            }
+        }
     }
 
     // The spreadsheet and CSV files: the same data sets, read again.
@@ -268,6 +301,8 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
 
     if (pdfFile)
         pdfFile->commit(pdf);
+    for (auto &[file, bytes] : chamberFiles)
+        file->commit(bytes);
     if (xlsxFile)
         xlsxFile->commit(xlsx);
     for (auto &[file, bytes] : csvFiles)
@@ -322,6 +357,10 @@ int runReport(const QStringList &arguments, const QList<QByteArray> &rawArgument
         {QStringLiteral("labels"),
          QStringLiteral("imprime o número da etiqueta de cada quarto em vez da quantidade")},
         {QStringLiteral("pdf"), QStringLiteral("arquivo PDF a gerar"), QStringLiteral("ARQUIVO")},
+        {QStringLiteral("split-chambers"),
+         QStringLiteral("grava também um PDF por câmara (seu cabeçalho, lotes e carcaças) nesta "
+                        "pasta, com o código da câmara por nome (101.pdf)"),
+         QStringLiteral("PASTA")},
         {QStringLiteral("xlsx"),
          QStringLiteral("planilha Excel a gerar com os dados do relatório (folhas Carcaças, Resumo "
                         "e Legenda)"),
