@@ -50,6 +50,7 @@ private slots:
     void existingFileKeepsItsMode();
     void fileNameBytesPassThrough();
     void longestFileNameIsWritten();
+    void terminationLeavesNoFile_data();
     void terminationLeavesNoFile();
     void splitsEachChambersPages();
     void splitNeedsTheWholeReport();
@@ -254,8 +255,19 @@ void tst_ReportCommand::longestFileNameIsWritten()
     QCOMPARE(QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden), QStringList {name});
 }
 
+void tst_ReportCommand::terminationLeavesNoFile_data()
+{
+    QTest::addColumn<QStringList>("more"); // options besides the PDF's
+    QTest::addColumn<int>("files"); // being written when the signal comes
+    QTest::newRow("the report") << QStringList() << 1;
+    QTest::newRow("the report and a spreadsheet")
+        << QStringList {"--xlsx", m_out.filePath("stopped.xlsx")} << 2;
+}
+
 void tst_ReportCommand::terminationLeavesNoFile()
 {
+    QFETCH(QStringList, more);
+    QFETCH(int, files);
     // A session holding the user table makes the run wait at its connect,
     // with the temporary file already open.
     sqlite3 *blocker = nullptr;
@@ -264,10 +276,10 @@ void tst_ReportCommand::terminationLeavesNoFile()
     QCOMPARE(sqlite3_exec(blocker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     QProcess proc;
     proc.setProcessEnvironment(environment());
-    proc.start(R120_CLI, QStringList {"report"} + baseArgs(m_out.filePath("stopped.pdf")));
+    proc.start(R120_CLI, QStringList {"report"} + baseArgs(m_out.filePath("stopped.pdf")) + more);
     QVERIFY(proc.waitForStarted());
     QDir out(m_out.path());
-    QTRY_VERIFY_WITH_TIMEOUT(!out.entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(out.entryList({"*.part"}, QDir::Files | QDir::Hidden).size() == files,
                              4000);
     proc.terminate(); // SIGTERM
     QVERIFY(proc.waitForFinished(10000));
