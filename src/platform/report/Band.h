@@ -56,7 +56,8 @@ public:
 
     // A title band printed again at the top of each further page that its
     // body's rows reach, as it printed first (its callback does not run
-    // again): the column headings of a list. Other bands ignore it.
+    // again): the column headings of a list. Not above a summary that goes
+    // on alone, nor for a title holding sub-reports; other bands ignore it.
     bool reprintsOnNewPage() const { return m_reprint; }
     void setReprintsOnNewPage(bool on) { m_reprint = on; }
 
