@@ -69,6 +69,7 @@ private slots:
     void sheetsWithFrozenHeadingsAndFilters();
     void carcassRowsAsTheDataSetsAndThePdf();
     void summaryAndLegendAsTheDataSetsAndThePdf();
+    void labelNumbersAsText();
     void csvFilesForABrazilianSpreadsheet();
     void cellTexts_data();
     void cellTexts();
@@ -299,6 +300,30 @@ void tst_ReportExport::summaryAndLegendAsTheDataSetsAndThePdf()
             + QRegularExpression::escape(legend.rows[i][1].text) + "\\s*\\n")));
     }
     QCOMPARE(codes, m_legend);
+}
+
+void tst_ReportExport::labelNumbersAsText()
+{
+    // With --labels the piece columns hold the label numbers the PDF prints.
+    const QString file = m_out.filePath("labels.xlsx");
+    QString err;
+    QCOMPARE(runCli({"--labels", "--xlsx", file}, &err), 0);
+    XlsxReader reader(file);
+    const auto sheets = reader.sheets();
+    QVERIFY2(reader.error().isEmpty(), qPrintable(reader.error()));
+    const XlsxSheet &s = sheets.at(0);
+    QCOMPARE(int(s.rows.size()) - 1, int(m_carcasses.size()));
+    for (size_t i = 0; i < m_carcasses.size(); ++i) {
+        const auto &row = s.rows[i + 1];
+        const double counts[3]
+            = {m_carcasses[i].traseiro, m_carcasses[i].dianteiro, m_carcasses[i].pa};
+        for (int k = 0; k < 3; ++k) {
+            const XlsxCell cell = size_t(10 + k) < row.size() ? row[size_t(10 + k)] : XlsxCell();
+            QVERIFY(!cell.isNumber);
+            // a label where the row has pieces of that type
+            QCOMPARE(!cell.text.isEmpty(), counts[k] > 0);
+        }
+    }
 }
 
 void tst_ReportExport::csvFilesForABrazilianSpreadsheet()
