@@ -22,6 +22,7 @@
 #include <QTextStream>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -247,11 +248,19 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
     QStringList written;
     QByteArray pdf;
     std::vector<std::pair<std::unique_ptr<PdfOutputFile>, QByteArray>> chamberFiles;
+    const bool wantsTables = xlsxFile || !csvFolder.isEmpty();
+    std::vector<quarters::DataTable> tables;
     if (pdfFile) {
+        // The data files take the rows as the report reads them.
+        std::unique_ptr<quarters::QuartersTables> gathered;
+        if (wantsTables)
+            gathered = std::make_unique<quarters::QuartersTables>(report);
         std::unique_ptr<report::Generator> generator = report.generator();
         generator->setPageReady([&](int page) { progress.page(page); });
         generator->run();
         const std::shared_ptr<report::Document> document = generator->document();
+        if (gathered)
+            tables = gathered->take();
         pdf = report::PdfDevice::toByteArray(*document);
         written << QStringLiteral("%1: %2 página(s)")
                        .arg(pdfFile->displayName())
@@ -270,9 +279,8 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
         }
     }
 
-    // The spreadsheet and CSV files: the same data sets, read again.
-    std::vector<quarters::DataTable> tables;
-    if (xlsxFile || !csvFolder.isEmpty()) {
+    // Without the PDF, the data files read the data sets as the report would.
+    if (wantsTables && !pdfFile) {
         progress.message(QStringLiteral("Exportando dados..."));
         tables = quarters::QuartersTables::collect(report);
     }

@@ -3,8 +3,8 @@
 // and summary queries of the band events) and the PDF file. The demo plant
 // is generated first, outside the timing. Prints the time of each phase,
 // pages, peak memory, and checks that the outline has every chamber. With
-// --xlsx, the report's data is then read again into tables and written as
-// an Excel workbook, as "r120 report --xlsx" does.
+// --xlsx, the report's data is gathered into tables as it generates and
+// written as an Excel workbook, as "r120 report --pdf --xlsx" does.
 //
 //   bench_r120_report [--head N] [--chambers N] [--days N] [--keep FOLDER] [--xlsx]
 #include "bench/BenchPlant.h"
@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTextStream>
+#include <memory>
 
 using namespace r120;
 
@@ -72,6 +73,10 @@ int main(int argc, char *argv[])
         chambers.insert(ds.cds_Relatorio.fieldByName(QStringLiteral("CAMARA")).asString());
     t.restart();
 
+    // With --xlsx the tables gather the carcass rows as the report reads them.
+    std::unique_ptr<quarters::QuartersTables> tables;
+    if (xlsx)
+        tables = std::make_unique<quarters::QuartersTables>(run);
     const auto doc = run.generate();
     const double tGenerate = lapMs(t);
     report::PdfDevice::write(*doc, pdf);
@@ -81,11 +86,11 @@ int main(int argc, char *argv[])
     double tTables = 0;
     double tXlsx = 0;
     if (xlsx) {
-        const auto tables = quarters::QuartersTables::collect(run);
+        const auto data = tables->take();
         tTables = lapMs(t);
-        for (const auto &table : tables)
+        for (const auto &table : data)
             tableRows += table.rows.size();
-        xlsxBytes = quarters::XlsxTables::toXlsx(tables).size();
+        xlsxBytes = quarters::XlsxTables::toXlsx(data).size();
         tXlsx = lapMs(t);
     }
     const double tTotal = total.nsecsElapsed() / 1e6;
@@ -105,7 +110,7 @@ int main(int argc, char *argv[])
     out << QStringLiteral("  generation (with queries)  %1 ms\n").arg(tGenerate, 8, 'f', 1);
     out << QStringLiteral("  PDF written                %1 ms\n").arg(tPdf, 8, 'f', 1);
     if (xlsx) {
-        out << QStringLiteral("  tables read again          %1 ms (%2 rows)\n")
+        out << QStringLiteral("  tables (summary, legend)   %1 ms (%2 rows)\n")
                    .arg(tTables, 8, 'f', 1)
                    .arg(tableRows);
         out << QStringLiteral("  XLSX built                 %1 ms (%2 KB)\n")

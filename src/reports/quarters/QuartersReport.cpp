@@ -525,6 +525,8 @@ void QuartersReport::ppHeaderBand2BeforePrint()
 void QuartersReport::ppGroupHeaderBand2BeforePrint()
 {
     m_dataSets.openChamber(m_run.filters());
+    if (m_chamberOpened)
+        m_chamberOpened();
 }
 
 void QuartersReport::ppSummaryBand4BeforePrint()

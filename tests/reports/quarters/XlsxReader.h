@@ -1,7 +1,7 @@
 #pragma once
 
 // Reads an .xlsx file back for the tests: its parts through unzip, their XML
-// with QXmlStreamReader. Only what the export writes: shared strings,
+// with QXmlStreamReader. Only what the export writes: shared or inline strings,
 // numbers, cell styles with their number formats, frozen panes, the
 // autofilter and column widths.
 
@@ -60,11 +60,12 @@ public:
     }
 
 private:
-    QByteArray part(const QString &name)
+    // A part of the package; an optional one may be missing.
+    QByteArray part(const QString &name, bool optional = false)
     {
         QProcess unzip;
         unzip.start("unzip", {"-p", m_file, name});
-        if (!unzip.waitForFinished(60000) || unzip.exitCode() != 0)
+        if (!unzip.waitForFinished(60000) || (unzip.exitCode() != 0 && !optional))
             m_error += QStringLiteral("unzip %1 failed: %2\n")
                            .arg(name, QString::fromLocal8Bit(unzip.readAllStandardError()));
         return unzip.readAllStandardOutput();
@@ -73,7 +74,8 @@ private:
     QStringList sharedStrings()
     {
         QStringList out;
-        QXmlStreamReader xml(part("xl/sharedStrings.xml"));
+        // none when the strings are written inline
+        QXmlStreamReader xml(part("xl/sharedStrings.xml", true));
         QString current;
         while (!xml.atEnd()) {
             xml.readNext();

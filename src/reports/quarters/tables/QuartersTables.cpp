@@ -1,5 +1,6 @@
 #include "reports/quarters/tables/QuartersTables.h"
 
+#include "platform/db/Field.h"
 #include "reports/quarters/QuartersRun.h"
 
 namespace r120::quarters {
@@ -24,29 +25,38 @@ DataTable table(const QString &name, const QString &fileName, const std::vector<
     return t;
 }
 
-void addRow(DataTable &table, const std::vector<Source> &sources, const db::DataSet &first,
-            const db::DataSet *second = nullptr, size_t fromSecond = 0)
+// The fields of a row: each column's, from the first data set or, from
+// column `fromSecond` on, from the second. Fields read their data set's
+// current row.
+std::vector<const db::Field *> fieldsOf(const std::vector<Source> &sources,
+                                        const db::DataSet &first,
+                                        const db::DataSet *second = nullptr, size_t fromSecond = 0)
 {
-    std::vector<db::Value> row;
-    row.reserve(sources.size());
+    std::vector<const db::Field *> fields;
+    fields.reserve(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
         const db::DataSet &ds = second && i >= fromSecond ? *second : first;
-        row.push_back(ds.fieldByName(QString::fromLatin1(sources[i].field)).value());
+        fields.push_back(&ds.fieldByName(QString::fromLatin1(sources[i].field)));
     }
+    return fields;
+}
+
+void addRow(DataTable &table, const std::vector<const db::Field *> &fields)
+{
+    std::vector<db::Value> row;
+    row.reserve(fields.size());
+    for (const db::Field *f : fields)
+        row.push_back(f->value());
     table.rows.push_back(std::move(row));
 }
 
-} // namespace
+// The chamber's fields first, then the carcass row's.
+constexpr size_t chamberFields = 5;
 
-std::vector<DataTable> QuartersTables::collect(QuartersRun &run)
+std::vector<Source> carcassSources(bool labels)
 {
-    QuartersDataSets &ds = run.dataSets();
-    const RunFilters filters = run.filters();
-    const bool labels = run.panel().imprimirNumeroEtiqueta;
     const ColumnType piece = labels ? ColumnType::Text : ColumnType::Count;
-
-    // The chamber's fields first, then the carcass row's.
-    const std::vector<Source> carcass {
+    return {
         {"Câmara", ColumnType::Text, "CAMARA"},
         {"Maturação", ColumnType::Text, "DESC_MATURACAO"},
         {"Data Fechamento", ColumnType::DateTime, "DATA_FECHAMENTO_CAMARA"},
@@ -62,9 +72,94 @@ std::vector<DataTable> QuartersTables::collect(QuartersRun &run)
         {"P.A.", piece, labels ? "ETIQUETA_PA" : "QTDE_PA"},
         {"Conforme Para", ColumnType::Text, "STATUS"},
     };
-    const size_t chamberFields = 5;
-    DataTable carcasses
-        = table(QStringLiteral("Carcaças"), QStringLiteral("carcacas.csv"), carcass);
+}
+
+const std::vector<Source> summarySources {
+    {"Câmara", ColumnType::Text, "CAMARA"},
+    {"Banda", ColumnType::Text, "BANDA"},
+    {"Habilitação", ColumnType::Text, "CLASSIFICACAO_RASTREABILIDADE"},
+    {"Conforme Para", ColumnType::Text, "STATUS"},
+    {"Total", ColumnType::Count, "TOTAL_CAMARA"},
+    {"Desclassificadas Abate", ColumnType::Count, "DESCLASSIFICADOS"},
+};
+
+const std::vector<Source> legendSources {
+    {"Sigla", ColumnType::Text, "SIGLA"},
+    {"Descrição", ColumnType::Text, "DESCRICAO"},
+};
+
+DataTable carcassTable(const QuartersRun &run)
+{
+    return table(QStringLiteral("Carcaças"), QStringLiteral("carcacas.csv"),
+                 carcassSources(run.panel().imprimirNumeroEtiqueta));
+}
+
+// The open chamber's carcass rows, with the chamber row's fields; the
+// carcass cursor is put back (the report reads it).
+void addCarcasses(DataTable &carcasses, const QuartersRun &run)
+{
+    const std::vector<Source> sources = carcassSources(run.panel().imprimirNumeroEtiqueta);
+    QuartersDataSets &ds = run.dataSets();
+    db::DataSet &rows = ds.cds_classificado;
+    const int recNo = rows.recNo();
+    const auto fields = fieldsOf(sources, ds.cds_Relatorio, &rows, chamberFields);
+    for (rows.first(); !rows.eof(); rows.next())
+        addRow(carcasses, fields);
+    if (recNo > 0)
+        rows.setRecNo(recNo);
+}
+
+// The summary and the legend as their data sets stand.
+void addSummaryAndLegend(std::vector<DataTable> &out, QuartersDataSets &ds)
+{
+    DataTable resumo
+        = table(QStringLiteral("Resumo"), QStringLiteral("resumo.csv"), summarySources);
+    const auto summaryFields = fieldsOf(summarySources, ds.cds_Resumo);
+    for (ds.cds_Resumo.first(); !ds.cds_Resumo.eof(); ds.cds_Resumo.next())
+        addRow(resumo, summaryFields);
+    DataTable legenda
+        = table(QStringLiteral("Legenda"), QStringLiteral("legenda.csv"), legendSources);
+    const auto legendFields = fieldsOf(legendSources, ds.cds_Legenda);
+    for (ds.cds_Legenda.first(); !ds.cds_Legenda.eof(); ds.cds_Legenda.next())
+        addRow(legenda, legendFields);
+    out.push_back(std::move(resumo));
+    out.push_back(std::move(legenda));
+}
+
+} // namespace
+
+QuartersTables::QuartersTables(QuartersRun &run)
+    : m_run(run)
+    , m_carcasses(carcassTable(run))
+{
+    run.report().setChamberOpened([this] { addChamber(); });
+}
+
+QuartersTables::~QuartersTables()
+{
+    m_run.report().setChamberOpened({});
+}
+
+void QuartersTables::addChamber()
+{
+    addCarcasses(m_carcasses, m_run);
+}
+
+std::vector<DataTable> QuartersTables::take()
+{
+    m_run.report().setChamberOpened({});
+    std::vector<DataTable> out;
+    out.push_back(std::move(m_carcasses));
+    addSummaryAndLegend(out, m_run.dataSets());
+    m_carcasses = carcassTable(m_run);
+    return out;
+}
+
+std::vector<DataTable> QuartersTables::collect(QuartersRun &run)
+{
+    QuartersDataSets &ds = run.dataSets();
+    const RunFilters filters = run.filters();
+    DataTable carcasses = carcassTable(run);
 
     // A chamber with more than one opening record of the day has a row for
     // each; its header and carcasses come from the first.
@@ -79,40 +174,17 @@ std::vector<DataTable> QuartersTables::collect(QuartersRun &run)
         first = false;
         previous = number;
         ds.openChamber(filters);
-        db::DataSet &rows = ds.cds_classificado;
-        for (rows.first(); !rows.eof(); rows.next())
-            addRow(carcasses, carcass, chambers, &rows, chamberFields);
+        addCarcasses(carcasses, run);
     }
     if (recNo > 0)
         chambers.setRecNo(recNo);
 
-    const std::vector<Source> summary {
-        {"Câmara", ColumnType::Text, "CAMARA"},
-        {"Banda", ColumnType::Text, "BANDA"},
-        {"Habilitação", ColumnType::Text, "CLASSIFICACAO_RASTREABILIDADE"},
-        {"Conforme Para", ColumnType::Text, "STATUS"},
-        {"Total", ColumnType::Count, "TOTAL_CAMARA"},
-        {"Desclassificadas Abate", ColumnType::Count, "DESCLASSIFICADOS"},
-    };
-    DataTable resumo = table(QStringLiteral("Resumo"), QStringLiteral("resumo.csv"), summary);
     ds.openResumo(filters);
-    for (ds.cds_Resumo.first(); !ds.cds_Resumo.eof(); ds.cds_Resumo.next())
-        addRow(resumo, summary, ds.cds_Resumo);
-
-    const std::vector<Source> legend {
-        {"Sigla", ColumnType::Text, "SIGLA"},
-        {"Descrição", ColumnType::Text, "DESCRICAO"},
-    };
-    DataTable legenda = table(QStringLiteral("Legenda"), QStringLiteral("legenda.csv"), legend);
     run.report().CarregarLegenda();
     ds.openLegenda();
-    for (ds.cds_Legenda.first(); !ds.cds_Legenda.eof(); ds.cds_Legenda.next())
-        addRow(legenda, legend, ds.cds_Legenda);
-
     std::vector<DataTable> out;
     out.push_back(std::move(carcasses));
-    out.push_back(std::move(resumo));
-    out.push_back(std::move(legenda));
+    addSummaryAndLegend(out, ds);
     return out;
 }
 

@@ -17,7 +17,26 @@ class QuartersRun;
 class QuartersTables
 {
 public:
+    // Gathers the tables while the run's report generates: each chamber's
+    // rows as its header opens them, so no query runs twice.
+    explicit QuartersTables(QuartersRun &run);
+    ~QuartersTables();
+    QuartersTables(const QuartersTables &) = delete;
+    QuartersTables &operator=(const QuartersTables &) = delete;
+
+    // After the report has generated: the rows gathered, with the summary
+    // and the legend as the report left them.
+    std::vector<DataTable> take();
+
+    // Without generating the report: reads the data sets anew, walking the
+    // chambers as the report does.
     static std::vector<DataTable> collect(QuartersRun &run);
+
+private:
+    void addChamber();
+
+    QuartersRun &m_run;
+    DataTable m_carcasses;
 };
 
 } // namespace r120::quarters

@@ -97,8 +97,12 @@ void writeSheet(lxw_workbook *workbook, const Formats &formats, const DataTable 
             bool ok = type != ColumnType::Text;
             const double number = ok ? v.toDouble(&ok) : 0;
             ok = ok && std::isfinite(number);
-            const QString text = DataTable::text(v, type);
-            widths[c] = std::max(widths[c], text.size() + 1.0);
+            // A date shows as dd/mm/yyyy (hh:mm:ss): no need to format it.
+            const double width = ok && type == ColumnType::Date ? 10
+                : ok && type == ColumnType::DateTime            ? 19
+                                                                : -1;
+            const QString text = width < 0 ? DataTable::text(v, type) : QString();
+            widths[c] = std::max(widths[c], (width < 0 ? text.size() : width) + 1.0);
             const lxw_error error = ok
                 ? worksheet_write_number(sheet, r, c, number, formats.of(type))
                 : worksheet_write_string(sheet, r, c, text.toUtf8().constData(), nullptr);
@@ -127,6 +131,9 @@ QByteArray XlsxTables::toXlsx(const std::vector<DataTable> &tables)
     const QByteArray tmp = QFile::encodeName(dir.path());
     lxw_workbook_options options {};
     options.tmpdir = const_cast<char *>(tmp.constData());
+    // Rows go to the file as they are written, their strings inline: less
+    // memory and time than a shared string table for a long carcass list.
+    options.constant_memory = LXW_TRUE;
     {
         lxw_workbook *raw = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!raw)
