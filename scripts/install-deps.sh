@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qtbase5-dev qtbase5-dev-tools
-    libsqlite3-dev libhpdf-dev unixodbc-dev libsqliteodbc
-    fonts-liberation poppler-utils
+    libsqlite3-dev libhpdf-dev libxlsxwriter-dev unixodbc-dev libsqliteodbc
+    fonts-liberation poppler-utils unzip
     xvfb xauth xdotool
     postgresql odbc-postgresql nodejs
 )

@@ -43,7 +43,7 @@ scripts/install-deps.sh # cmake, pkg-config and the 64-bit moc
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
 fi
-install_missing g++-multilib qtbase5-dev:i386 libsqlite3-dev:i386 libhpdf-dev:i386 \
+install_missing g++-multilib qtbase5-dev:i386 libsqlite3-dev:i386 libhpdf-dev:i386 libxlsxwriter-dev:i386 \
     unixodbc-dev:i386 libsqliteodbc:i386
 if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
     install_missing qemu-user

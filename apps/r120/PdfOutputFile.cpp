@@ -15,18 +15,23 @@ namespace r120::app {
 
 namespace {
 
-// The temporary file a signal removes. Only async-signal-safe calls touch
-// it from the handler; one report file is written at a time.
-char pendingPath[4096];
-volatile sig_atomic_t pending = 0;
+// The temporary files a signal removes: a run writes several at once (the
+// report, its chambers, the spreadsheet, the CSV files). Only
+// async-signal-safe calls touch them from the handler.
+constexpr int pendingSlots = 128;
+char pendingPaths[pendingSlots][4096];
+volatile sig_atomic_t pendingUsed[pendingSlots] = {};
+int pendingCount = 0;
 
 constexpr int caughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previousActions[3];
 
 extern "C" void removePendingAndDie(int signal)
 {
-    if (pending)
-        unlink(pendingPath);
+    for (int i = 0; i < pendingSlots; ++i) {
+        if (pendingUsed[i])
+            unlink(pendingPaths[i]);
+    }
     // The default action ends the process with the signal's status.
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
@@ -35,23 +40,37 @@ extern "C" void removePendingAndDie(int signal)
     raise(signal);
 }
 
-void watchSignals(const QByteArray &path)
+// Notes the file for the handler (with signals blocked); its slot, or -1
+// when every slot is taken.
+int watchSignals(const QByteArray &path)
 {
-    std::memcpy(pendingPath, path.constData(), static_cast<size_t>(path.size()) + 1);
-    pending = 1;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = removePendingAndDie;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i)
-        sigaction(caughtSignals[i], &action, &previousActions[i]);
+    int slot = 0;
+    while (slot < pendingSlots && pendingUsed[slot])
+        ++slot;
+    if (slot == pendingSlots)
+        return -1;
+    std::memcpy(pendingPaths[slot], path.constData(), static_cast<size_t>(path.size()) + 1);
+    pendingUsed[slot] = 1;
+    if (pendingCount++ == 0) {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = removePendingAndDie;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 3; ++i)
+            sigaction(caughtSignals[i], &action, &previousActions[i]);
+    }
+    return slot;
 }
 
-void unwatchSignals()
+void unwatchSignals(int slot)
 {
-    for (int i = 0; i < 3; ++i)
-        sigaction(caughtSignals[i], &previousActions[i], nullptr);
-    pending = 0;
+    if (slot < 0 || !pendingUsed[slot])
+        return;
+    pendingUsed[slot] = 0;
+    if (--pendingCount == 0) {
+        for (int i = 0; i < 3; ++i)
+            sigaction(caughtSignals[i], &previousActions[i], nullptr);
+    }
 }
 
 [[noreturn]] void fail(const QString &what, int error)
@@ -80,16 +99,24 @@ PdfOutputFile::PdfOutputFile(const QByteArray &path)
     // A short name of its own, so that any name the file system takes for
     // the file leaves room for the temporary one.
     m_temporary = folder + ".r120-XXXXXX.part";
-    if (static_cast<size_t>(m_temporary.size()) >= sizeof pendingPath)
+    if (static_cast<size_t>(m_temporary.size()) >= sizeof pendingPaths[0])
         fail(QStringLiteral("não foi possível gravar em %1").arg(displayName()), ENAMETOOLONG);
     sigset_t all, old;
     sigfillset(&all);
     // No signal between creating the file and noting it for the handler.
     sigprocmask(SIG_BLOCK, &all, &old);
     m_fd = mkostemps(m_temporary.data(), 5, O_CLOEXEC);
-    const int error = errno;
-    if (m_fd >= 0)
-        watchSignals(m_temporary);
+    int error = errno;
+    if (m_fd >= 0) {
+        m_slot = watchSignals(m_temporary);
+        if (m_slot < 0) {
+            ::close(m_fd);
+            ::unlink(m_temporary.constData());
+            m_fd = -1;
+            m_temporary.clear();
+            error = EMFILE;
+        }
+    }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (m_fd < 0)
         fail(QStringLiteral("não foi possível gravar em %1").arg(displayName()), error);
@@ -131,7 +158,7 @@ void PdfOutputFile::commit(const QByteArray &contents)
     if (::rename(m_temporary.constData(), m_path.constData()) != 0)
         fail(QStringLiteral("não foi possível gravar %1").arg(displayName()), errno);
     m_temporary.clear();
-    unwatchSignals();
+    release();
 }
 
 void PdfOutputFile::discard()
@@ -143,8 +170,18 @@ void PdfOutputFile::discard()
     if (!m_temporary.isEmpty()) {
         ::unlink(m_temporary.constData());
         m_temporary.clear();
-        unwatchSignals();
+        release();
     }
+}
+
+void PdfOutputFile::release()
+{
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    unwatchSignals(m_slot);
+    m_slot = -1;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 } // namespace r120::app

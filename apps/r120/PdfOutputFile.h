@@ -9,7 +9,8 @@ namespace r120::app {
 // name the file system takes, whatever its encoding). The pages go to a
 // temporary file beside it, with a short name of its own, which becomes the
 // file only once complete: a failed or interrupted run (SIGINT, SIGTERM,
-// SIGHUP) leaves neither a half-written file nor the temporary one. The
+// SIGHUP) leaves neither a half-written file nor the temporary one, for
+// every file of the run still being written. The
 // file gets the mode an existing file of that name has, or the one the
 // umask gives a new file.
 class PdfOutputFile
@@ -30,10 +31,13 @@ public:
 
 private:
     void discard();
+    // No longer removed by a signal.
+    void release();
 
     QByteArray m_path;
     QByteArray m_temporary;
     int m_fd = -1;
+    int m_slot = -1; // in the table of files a signal removes
 };
 
 } // namespace r120::app

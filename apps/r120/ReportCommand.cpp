@@ -1,5 +1,6 @@
 #include "apps/r120/ReportCommand.h"
 
+#include "apps/r120/ChamberPdfs.h"
 #include "apps/r120/CommandText.h"
 #include "apps/r120/PdfOutputFile.h"
 
@@ -10,6 +11,9 @@
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
 #include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/tables/CsvTables.h"
+#include "reports/quarters/tables/QuartersTables.h"
+#include "reports/quarters/tables/XlsxTables.h"
 #include "session/U_Global_Library.h"
 
 #include <QCommandLineParser>
@@ -18,6 +22,7 @@
 #include <QTextStream>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -84,6 +89,18 @@ double companyOfLine(quarters::QuartersDataSets &dataSets, double line)
                                        "abate ativas das empresas do usuário")
                             .arg(line),
                         1};
+}
+
+// A chamber's file name: its code, with anything but letters, digits, '-'
+// and '_' replaced, so that no code can reach another folder.
+QString fileName(const QString &code)
+{
+    QString name = code.trimmed();
+    for (QChar &c : name) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')))
+            c = QLatin1Char('_');
+    }
+    return (name.isEmpty() ? QStringLiteral("_") : name) + QStringLiteral(".pdf");
 }
 
 class Progress
@@ -173,11 +190,36 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
     if (parser.isSet(QStringLiteral("pieces")))
         parsePieces(parser.value(QStringLiteral("pieces")), panel);
     panel.imprimirNumeroEtiqueta = parser.isSet(QStringLiteral("labels"));
-    required(parser, QStringLiteral("pdf"));
-    const QByteArray output = rawValue(parser, arguments, raw, QStringLiteral("pdf"));
+    auto output = [&](const QString &option) {
+        return parser.value(option).trimmed().isEmpty() ? QByteArray()
+                                                        : rawValue(parser, arguments, raw, option);
+    };
+    const QByteArray pdfPath = output(QStringLiteral("pdf"));
+    const QByteArray xlsxPath = output(QStringLiteral("xlsx"));
+    const QByteArray csvFolder = output(QStringLiteral("csv"));
+    const QByteArray chamberFolder = output(QStringLiteral("split-chambers"));
+    if (pdfPath.isEmpty() && xlsxPath.isEmpty() && csvFolder.isEmpty())
+        throw CommandError {
+            QStringLiteral("informe --pdf, --xlsx ou --csv (veja r120 report --help)"), 2};
+    if (!chamberFolder.isEmpty() && pdfPath.isEmpty())
+        throw CommandError {QStringLiteral("--split-chambers grava as câmaras além do relatório "
+                                           "inteiro: informe também --pdf"),
+                            2};
 
-    // A failed run leaves no file, and no half-written one.
-    PdfOutputFile file(output);
+    // A failed run leaves no file, and no half-written one: every file is
+    // written beside its place and put there only once all are complete.
+    std::unique_ptr<PdfOutputFile> pdfFile;
+    if (!pdfPath.isEmpty())
+        pdfFile = std::make_unique<PdfOutputFile>(pdfPath);
+    std::unique_ptr<PdfOutputFile> xlsxFile;
+    if (!xlsxPath.isEmpty())
+        xlsxFile = std::make_unique<PdfOutputFile>(xlsxPath);
+    for (const QByteArray &folder : {csvFolder, chamberFolder}) {
+        if (!folder.isEmpty() && !QDir().mkpath(QFile::decodeName(folder)))
+            throw CommandError {QStringLiteral("não foi possível criar a pasta %1")
+                                    .arg(quoted(QFile::decodeName(folder))),
+                                1};
+    }
 
     Progress progress;
     progress.message(QStringLiteral("Conectando..."));
@@ -202,15 +244,79 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
 
     progress.message(QStringLiteral("Consultando..."));
     report.prepare(panel);
-    std::unique_ptr<report::Generator> generator = report.generator();
-    generator->setPageReady([&](int page) { progress.page(page); });
-    generator->run();
-    const std::shared_ptr<report::Document> document = generator->document();
-    const QByteArray pdf = report::PdfDevice::toByteArray(*document);
+    QTextStream out(stdout);
+    QStringList written;
+    QByteArray pdf;
+    std::vector<std::pair<std::unique_ptr<PdfOutputFile>, QByteArray>> chamberFiles;
+    const bool wantsTables = xlsxFile || !csvFolder.isEmpty();
+    std::vector<quarters::DataTable> tables;
+    if (pdfFile) {
+        // The data files take the rows as the report reads them.
+        std::unique_ptr<quarters::QuartersTables> gathered;
+        if (wantsTables)
+            gathered = std::make_unique<quarters::QuartersTables>(report);
+        std::unique_ptr<report::Generator> generator = report.generator();
+        generator->setPageReady([&](int page) { progress.page(page); });
+        generator->run();
+        const std::shared_ptr<report::Document> document = generator->document();
+        if (gathered)
+            tables = gathered->take();
+        pdf = report::PdfDevice::toByteArray(*document);
+        written << QStringLiteral("%1: %2 página(s)")
+                       .arg(pdfFile->displayName())
+                       .arg(document->pageCount());
+        if (!chamberFolder.isEmpty()) {
+            for (const ChamberPages &c : ChamberPdfs::find(*document, dataSets)) {
+                auto file = std::make_unique<PdfOutputFile>(chamberFolder + '/'
+                                                            + QFile::encodeName(fileName(c.code)));
+                written << QStringLiteral("%1: %2 página(s), %3")
+                               .arg(file->displayName())
+                               .arg(c.last - c.first + 1)
+                               .arg(c.title);
+                chamberFiles.emplace_back(
+                    std::move(file), report::PdfDevice::toByteArray(*document, c.first, c.last));
+            }
+        }
+    }
+
+    // Without the PDF, the data files read the data sets as the report would.
+    if (wantsTables && !pdfFile) {
+        progress.message(QStringLiteral("Exportando dados..."));
+        tables = quarters::QuartersTables::collect(report);
+    }
+    auto rowCounts = [&tables] {
+        QStringList counts;
+        for (const quarters::DataTable &t : tables)
+            counts << QStringLiteral("%1 %2 linha(s)").arg(t.name).arg(t.rows.size());
+        return counts.join(QStringLiteral(", "));
+    };
+    QByteArray xlsx;
+    if (xlsxFile) {
+        xlsx = quarters::XlsxTables::toXlsx(tables);
+        written << QStringLiteral("%1: %2").arg(xlsxFile->displayName(), rowCounts());
+    }
+    std::vector<std::pair<std::unique_ptr<PdfOutputFile>, QByteArray>> csvFiles;
+    if (!csvFolder.isEmpty()) {
+        for (const quarters::DataTable &t : tables) {
+            auto file
+                = std::make_unique<PdfOutputFile>(csvFolder + '/' + QFile::encodeName(t.fileName));
+            written
+                << QStringLiteral("%1: %2 linha(s)").arg(file->displayName()).arg(t.rows.size());
+            csvFiles.emplace_back(std::move(file), quarters::CsvTables::toCsv(t));
+        }
+    }
     progress.done();
-    file.commit(pdf);
-    QTextStream(stdout)
-        << QStringLiteral("%1: %2 página(s)\n").arg(file.displayName()).arg(document->pageCount());
+
+    if (pdfFile)
+        pdfFile->commit(pdf);
+    for (auto &[file, bytes] : chamberFiles)
+        file->commit(bytes);
+    if (xlsxFile)
+        xlsxFile->commit(xlsx);
+    for (auto &[file, bytes] : csvFiles)
+        file->commit(bytes);
+    for (const QString &line : written)
+        out << line << QLatin1Char('\n');
     return 0;
 }
 
@@ -222,7 +328,8 @@ int runReport(const QStringList &arguments, const QList<QByteArray> &rawArgument
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Gera o relatório R120 - Disponibilidade de Quartos para Desossa / Expedição em PDF, sem "
-        "tela: as mesmas consultas, filtros e leiaute da janela do relatório.\n"
+        "tela: as mesmas consultas, filtros e leiaute da janela do relatório; e seus dados em "
+        "planilha Excel ou CSV.\n"
         "A senha do usuário vem de --password ou da variável R120_PASSWORD; a do papel "
         "KORVA_USER, de R120_ROLE_PASSWORD ou do arquivo r120.conf.\n"
         "Exemplo: r120 report --database sqlite:/dados/demo --user DEMO --line 1 "
@@ -258,6 +365,18 @@ int runReport(const QStringList &arguments, const QList<QByteArray> &rawArgument
         {QStringLiteral("labels"),
          QStringLiteral("imprime o número da etiqueta de cada quarto em vez da quantidade")},
         {QStringLiteral("pdf"), QStringLiteral("arquivo PDF a gerar"), QStringLiteral("ARQUIVO")},
+        {QStringLiteral("split-chambers"),
+         QStringLiteral("grava também um PDF por câmara (seu cabeçalho, lotes e carcaças) nesta "
+                        "pasta, com o código da câmara por nome (101.pdf)"),
+         QStringLiteral("PASTA")},
+        {QStringLiteral("xlsx"),
+         QStringLiteral("planilha Excel a gerar com os dados do relatório (folhas Carcaças, Resumo "
+                        "e Legenda)"),
+         QStringLiteral("ARQUIVO")},
+        {QStringLiteral("csv"),
+         QStringLiteral("pasta onde gravar os dados do relatório em CSV (carcacas.csv, resumo.csv, "
+                        "legenda.csv; separador ';', vírgula decimal, UTF-8)"),
+         QStringLiteral("PASTA")},
     });
     parser.process(arguments);
     if (!parser.positionalArguments().isEmpty()) {

@@ -18,7 +18,7 @@ int usage(int code)
         "\n"
         "Comandos:\n"
         "  demo-db PASTA   cria o banco de desenvolvimento de uma planta de demonstração\n"
-        "  report          gera o relatório R120 em PDF, sem tela\n"
+        "  report          gera o relatório R120 em PDF (e seus dados em XLSX ou CSV), sem tela\n"
         "\n"
         "\"r120 COMANDO --help\" mostra as opções de cada comando.\n");
     return code;

@@ -2,18 +2,23 @@
 // connect, filter keys and chamber query, generation (with the per-chamber
 // and summary queries of the band events) and the PDF file. The demo plant
 // is generated first, outside the timing. Prints the time of each phase,
-// pages, peak memory, and checks that the outline has every chamber.
+// pages, peak memory, and checks that the outline has every chamber. With
+// --xlsx, the report's data is gathered into tables as it generates and
+// written as an Excel workbook, as "r120 report --pdf --xlsx" does.
 //
-//   bench_r120_report [--head N] [--chambers N] [--days N] [--keep FOLDER]
+//   bench_r120_report [--head N] [--chambers N] [--days N] [--keep FOLDER] [--xlsx]
 #include "bench/BenchSession.h"
 #include "platform/report/Document.h"
 #include "platform/report/PdfDevice.h"
+#include "reports/quarters/tables/QuartersTables.h"
+#include "reports/quarters/tables/XlsxTables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QTextStream>
+#include <memory>
 
 using namespace r120;
 
@@ -21,7 +26,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    BenchPlant plant(app.arguments(), 2);
+    QStringList args = app.arguments();
+    const bool xlsx = args.removeAll(QStringLiteral("--xlsx")) > 0;
+    BenchPlant plant(args, 2);
     generatePlant(plant, out);
     const devdb::DemoPlantSummary::Day busiest = plant.busiest;
     QElapsedTimer t;
@@ -48,10 +55,26 @@ int main(int argc, char *argv[])
         chambers.insert(ds.cds_Relatorio.fieldByName(QStringLiteral("CAMARA")).asString());
     t.restart();
 
+    // With --xlsx the tables gather the carcass rows as the report reads them.
+    std::unique_ptr<quarters::QuartersTables> tables;
+    if (xlsx)
+        tables = std::make_unique<quarters::QuartersTables>(run);
     const auto doc = run.generate();
     const double tGenerate = lapMs(t);
     report::PdfDevice::write(*doc, pdf);
     const double tPdf = lapMs(t);
+    size_t tableRows = 0;
+    qint64 xlsxBytes = 0;
+    double tTables = 0;
+    double tXlsx = 0;
+    if (xlsx) {
+        const auto data = tables->take();
+        tTables = lapMs(t);
+        for (const auto &table : data)
+            tableRows += table.rows.size();
+        xlsxBytes = quarters::XlsxTables::toXlsx(data).size();
+        tXlsx = lapMs(t);
+    }
     const double tTotal = total.nsecsElapsed() / 1e6;
 
     QSet<QString> bookmarked;
@@ -68,6 +91,14 @@ int main(int argc, char *argv[])
     out << QStringLiteral("  filter keys + chambers     %1 ms\n").arg(tPrepare, 8, 'f', 1);
     out << QStringLiteral("  generation (with queries)  %1 ms\n").arg(tGenerate, 8, 'f', 1);
     out << QStringLiteral("  PDF written                %1 ms\n").arg(tPdf, 8, 'f', 1);
+    if (xlsx) {
+        out << QStringLiteral("  tables (summary, legend)   %1 ms (%2 rows)\n")
+                   .arg(tTables, 8, 'f', 1)
+                   .arg(tableRows);
+        out << QStringLiteral("  XLSX built                 %1 ms (%2 KB)\n")
+                   .arg(tXlsx, 8, 'f', 1)
+                   .arg(xlsxBytes / 1024);
+    }
     out << QStringLiteral("  total                      %1 ms (goal < 1000)\n")
                .arg(tTotal, 8, 'f', 1);
     out << "  peak memory " << peakMegabytes() << " MB (" << baseline

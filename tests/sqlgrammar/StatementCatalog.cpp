@@ -98,6 +98,7 @@ std::vector<CatalogStatement> StatementCatalog::collect()
     c.add(QStringLiteral("QuartersSql lotes"), sql::lotes());
     c.add(QStringLiteral("QuartersSql resumo"), sql::resumo());
     c.add(QStringLiteral("QuartersSql legenda"), sql::legenda());
+    c.add(QStringLiteral("QuartersSql codigoCamara"), sql::codigoCamara());
 
     return c.take();
 }

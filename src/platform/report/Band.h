@@ -54,6 +54,13 @@ public:
     bool keepsTogether() const { return m_keepTogether; }
     void setKeepsTogether(bool on) { m_keepTogether = on; }
 
+    // A title band printed again at the top of each further page that its
+    // body's rows reach, as it printed first (its callback does not run
+    // again): the column headings of a list. Not above a summary that goes
+    // on alone, nor for a title holding sub-reports; other bands ignore it.
+    bool reprintsOnNewPage() const { return m_reprint; }
+    void setReprintsOnNewPage(bool on) { m_reprint = on; }
+
     const Callback &beforePrint() const { return m_beforePrint; }
     void setBeforePrint(Callback callback) { m_beforePrint = std::move(callback); }
 
@@ -79,6 +86,7 @@ private:
     bool m_visible = true;
     bool m_newPage = false;
     bool m_keepTogether = false;
+    bool m_reprint = false;
     Callback m_beforePrint;
     std::vector<std::unique_ptr<ReportObject>> m_objects;
 };

@@ -14,6 +14,7 @@
 #include "platform/report/SystemVariable.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace r120::report {
 
@@ -398,9 +399,9 @@ void BandLayout::emitText(const TextObject &t, const QString &text, float x, flo
                           DisplayList &out)
 {
     ObjectCache &c = m_ctx.cache(t);
-    const int font = m_ctx.fontIndex(t, c);
+    int font = m_ctx.fontIndex(t, c);
     const TextMetrics::Face face = c.face;
-    const double size = t.font().size;
+    double size = t.font().size;
     const float w = static_cast<float>(t.width());
     const Frame &frame = t.frame();
     const bool framed = frame.isVisible();
@@ -412,7 +413,7 @@ void BandLayout::emitText(const TextObject &t, const QString &text, float x, flo
 
     if (!text.isEmpty()) {
         int lost = 0;
-        const QByteArray bytes = TextMetrics::toWinAnsi(text, &lost);
+        QByteArray bytes = TextMetrics::toWinAnsi(text, &lost);
         if (lost)
             m_ctx.problem(
                 t.name(),
@@ -425,8 +426,11 @@ void BandLayout::emitText(const TextObject &t, const QString &text, float x, flo
             metrics.wrap(face, size, bytes, w, m_lines);
         else if (bytes.contains('\n'))
             metrics.wrap(face, size, bytes, 1e9, m_lines);
-        else
+        else {
+            if (t.shrinkFloor() > 0)
+                font = fitToWidth(t, face, bytes, size);
             m_lines.emplace_back(0, bytes.size());
+        }
         const float lh = static_cast<float>(TextMetrics::lineHeight(face, size));
         const float asc = static_cast<float>(TextMetrics::ascent(face, size));
         const float content = lh * static_cast<float>(m_lines.size());
@@ -468,6 +472,44 @@ void BandLayout::emitText(const TextObject &t, const QString &text, float x, flo
         if (frame.sides & Frame::Bottom)
             out.addLine(x, y + h, x + w, y + h, fc, fw);
     }
+}
+
+int BandLayout::fitToWidth(const TextObject &t, TextMetrics::Face face, QByteArray &bytes,
+                           double &size)
+{
+    const TextMetrics &metrics = TextMetrics::instance();
+    const double box = t.width() + 0.01;
+    const double natural = metrics.width(face, size, bytes);
+    const int designed = m_ctx.cache(t).fontIndex;
+    if (natural <= box)
+        return designed;
+    const double floor = std::min(t.shrinkFloor(), size);
+    // Widths grow with the size: the largest half point that fits, or the
+    // floor.
+    double fitted = std::floor(size * box / natural * 2) / 2;
+    while (fitted > floor && metrics.width(face, fitted, bytes) > box)
+        fitted -= 0.5;
+    fitted = std::max(fitted, floor);
+    if (metrics.width(face, fitted, bytes) > box) {
+        // Still too wide at the floor: the longest start that leaves room
+        // for the ellipsis (0x85 in WinAnsi), without its trailing spaces.
+        const char ellipsis = '\x85';
+        const double room = box - metrics.width(face, fitted, &ellipsis, 1);
+        int n = bytes.size() - 1;
+        while (n > 0 && metrics.width(face, fitted, bytes.constData(), n) > room)
+            --n;
+        while (n > 0 && bytes.at(n - 1) == ' ')
+            --n;
+        bytes.truncate(n);
+        bytes.append(ellipsis);
+    }
+    Q_ASSERT(fitted > 0 && fitted <= size);
+    if (fitted == size)
+        return designed;
+    size = fitted;
+    Font shrunk = t.font();
+    shrunk.size = fitted;
+    return m_ctx.document().fontIndex(shrunk);
 }
 
 void BandLayout::emitPageText(const TextObject &t, float x, float y, float h, DisplayList &out)

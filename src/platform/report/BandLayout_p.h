@@ -3,6 +3,7 @@
 // Private to the generator: laying out one band instance.
 
 #include "platform/report/DisplayList.h"
+#include "platform/report/TextMetrics.h"
 
 #include <QString>
 #include <vector>
@@ -68,6 +69,12 @@ private:
                     std::vector<int> *stretch);
     void emitText(const TextObject &object, const QString &text, float x, float y, float height,
                   DisplayList &out);
+    // Shrinks a one-line text wider than the object's box (see
+    // TextObject::setShrinkToFit): sets `size`, cuts `bytes` when even the
+    // floor is too wide, and returns the document's index of the font to
+    // print with.
+    int fitToWidth(const TextObject &object, TextMetrics::Face face, QByteArray &bytes,
+                   double &size);
     void emitPageText(const TextObject &object, float x, float y, float height, DisplayList &out);
 
     LayoutContext &m_ctx;

@@ -86,6 +86,8 @@ void BodyRun::start()
     m_events.clear();
     m_phase = Phase::Title;
     m_current = -1;
+    m_titleSnapshot.clear();
+    m_hasTitleSnapshot = false;
 }
 
 int BodyRun::rowCount() const
@@ -329,6 +331,13 @@ void BodyRun::resume(Region &r)
         const int before = list.size();
         const float y0 = r.y;
         const auto &model = m_body.groups();
+        // The title heads the rows, not the summary after them.
+        const bool title
+            = m_hasTitleSnapshot && !(m_pending && m_pending->event.kind == Event::Summary);
+        if (title) {
+            list.append(m_titleSnapshot, r.x, r.y);
+            r.y += m_titleHeight;
+        }
         for (int g = 0; g < upTo; ++g) {
             GroupState &gs = m_groups[static_cast<size_t>(g)];
             if (!gs.open || !gs.hasSnapshot || !model[static_cast<size_t>(g)]->reprintsHeader())
@@ -341,6 +350,10 @@ void BodyRun::resume(Region &r)
         if (r.y - y0 > (r.bottom - y0) / 2) {
             list.truncate(before);
             r.y = y0;
+            if (title)
+                m_ctx.problem(m_body.band(Band::Type::Title)->name(),
+                              QStringLiteral("the repeated title and group headers take more "
+                                             "than half the page; they are not repeated"));
             for (int g = 0; g < upTo; ++g) {
                 if (m_groups[static_cast<size_t>(g)].hasSnapshot)
                     m_ctx.problem(model[static_cast<size_t>(g)]->header().name(),
@@ -434,6 +447,12 @@ bool BodyRun::continuePending(Region &r)
         r.fresh = false;
         ++m_ctx.progress;
         if (pb.segments.empty()) {
+            if (p.event.kind == Event::Title && pb.band->reprintsOnNewPage()) {
+                m_titleSnapshot.clear();
+                m_titleSnapshot.append(pb.items, m_xOffset, 0);
+                m_titleHeight = height;
+                m_hasTitleSnapshot = true;
+            }
             if (p.event.kind == Event::GroupHeader) {
                 GroupState &gs = m_groups[static_cast<size_t>(p.event.group)];
                 gs.snapshot.clear();

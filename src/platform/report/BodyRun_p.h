@@ -21,7 +21,8 @@ class ReportBody;
 // Walks a body's rows and produces its bands in order (title, group
 // headers, details, group footers, summary), placing them in a region of
 // the page. When the region is full it stops and keeps its state; the next
-// call, on the next page, first repeats the open groups' headers and goes on
+// call, on the next page, first repeats the title when it reprints and the
+// open groups' headers, and goes on
 // where it stopped. A band holding sub-reports runs a child BodyRun for
 // each, in the band's place, possibly over several pages.
 class BodyRun
@@ -141,6 +142,10 @@ private:
     Phase m_phase = Phase::Title;
     int m_current = -1;
     std::deque<Event> m_events;
+    // The title as first printed, relative to the region, when it reprints.
+    DisplayList m_titleSnapshot;
+    float m_titleHeight = 0;
+    bool m_hasTitleSnapshot = false;
     std::vector<GroupState> m_groups;
     std::vector<int> m_groupFields;
     float m_regionRoom = 0; // height of the region this run fills on this page

@@ -11,7 +11,8 @@ namespace r120::report {
 
 // What all text objects share: font, colours, alignment in the box, frame,
 // word wrap and vertical growth, and (for the texts that show values) a
-// display format. Text that does not fit the box is clipped to it.
+// display format. Text that does not fit the box is clipped to it, unless
+// the object shrinks its text to fit.
 class TextObject : public ReportObject
 {
 public:
@@ -44,6 +45,13 @@ public:
     bool stretches() const { return m_stretch; }
     void setStretches(bool on) { m_stretch = on; }
 
+    // A one-line text wider than its box prints at a smaller size, in half
+    // points down to `floor` points; a text still too wide at the floor is
+    // cut and ends with an ellipsis, so a cut value never reads as a whole
+    // one. The box and its position stay as they are. 0 (the default): off.
+    double shrinkFloor() const { return m_shrinkFloor; }
+    void setShrinkToFit(double floor) { m_shrinkFloor = floor; }
+
     // Used by data, calculated and system-variable texts.
     const QString &displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &format) { m_displayFormat = format; }
@@ -61,6 +69,7 @@ private:
     bool m_wordWrap = false;
     bool m_stretch = false;
     bool m_blankWhenZero = false;
+    double m_shrinkFloor = 0;
     QString m_displayFormat;
 };
 

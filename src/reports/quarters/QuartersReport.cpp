@@ -31,6 +31,9 @@ constexpr double text8 = 3.4;
 constexpr double text7 = 3.0;
 // Room left between a cell's border and its text.
 constexpr double inset = 0.6;
+// A status too long for its cell prints smaller, down to this size, before
+// it is cut with an ellipsis: a cut status must never read as another one.
+constexpr double statusFloor = 5.0;
 
 Font arial(double size, bool bold)
 {
@@ -296,6 +299,7 @@ void QuartersReport::buildCarcassList(SubReport &sub)
         if (qstrcmp(c.field, "STATUS") == 0) {
             cell.setTextColor(Qt::black);
             cell.setBackgroundColor(Qt::white);
+            cell.setShrinkToFit(statusFloor);
         }
     }
 
@@ -375,6 +379,8 @@ void QuartersReport::buildSummary()
     child.setPipeline(&ppBDEPipeline4);
 
     Band &title = child.addBand(Band::Type::Title, QStringLiteral("ppTitleBand1"), 8.5);
+    // The column headings head every page the summary's rows reach.
+    title.setReprintsOnNewPage(true);
     Band &detail = child.addBand(Band::Type::Detail, QStringLiteral("ppDetailBand7"), 4.5);
     Band &totals = child.addBand(Band::Type::Summary, QStringLiteral("ppSummaryBand5"), 13.0);
     totals.setGrows(true);
@@ -405,6 +411,8 @@ void QuartersReport::buildSummary()
                             c.left, 0, c.width, 4.5);
         if (c.align == HAlign::Right)
             cell.setDisplayFormat(countFormat);
+        if (qstrcmp(c.field, "STATUS") == 0)
+            cell.setShrinkToFit(statusFloor);
 
         box(totals, QStringLiteral("ppShapeTotal%1").arg(n), c.left, 0, c.width, 5.6, QColor(),
             true);
@@ -517,6 +525,8 @@ void QuartersReport::ppHeaderBand2BeforePrint()
 void QuartersReport::ppGroupHeaderBand2BeforePrint()
 {
     m_dataSets.openChamber(m_run.filters());
+    if (m_chamberOpened)
+        m_chamberOpened();
 }
 
 void QuartersReport::ppSummaryBand4BeforePrint()

@@ -61,6 +61,10 @@ public:
     // piece counts.
     void showLabelNumbers(bool on);
 
+    // Called each time a chamber's header has opened its lots and carcass
+    // rows (once per chamber), while the report generates; empty: none.
+    void setChamberOpened(std::function<void()> callback) { m_chamberOpened = std::move(callback); }
+
     report::DataSetPipeline ppBDEPipeline1; // chambers
     report::DataSetPipeline ppBDEPipeline2; // carcasses of the chamber
     report::DataSetPipeline ppBDEPipeline3; // legend
@@ -79,6 +83,7 @@ private:
     const QuartersRun &m_run;
     report::Report m_ppRel;
     LogoSource m_logoSource;
+    std::function<void()> m_chamberOpened;
     int m_ppImage2Tag = 0;
 
     report::Image *m_ppImage2 = nullptr;

@@ -340,6 +340,12 @@ QStringList legenda()
             QStringLiteral(" ORDER BY A.PRIORIDADE")};
 }
 
+QStringList codigoCamara()
+{
+    return {QStringLiteral("SELECT C.CODIGO_CAMARA"), QStringLiteral("  FROM KORVA_MAT.CAMARA C"),
+            QStringLiteral(" WHERE C.ID_CAMARA = :ID_CAMARA")};
+}
+
 QStringList camaraPicker()
 {
     return {

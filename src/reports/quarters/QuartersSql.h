@@ -16,6 +16,7 @@ QStringList classificado(); // carcass sides still in one chamber on the base da
 QStringList lotes(); // traced lots of one chamber
 QStringList resumo(); // summary by chamber, side, code and status
 QStringList legenda(); // legend of the codes in filter key 5
+QStringList codigoCamara(); // the code users know a chamber by, of :ID_CAMARA
 
 // The pickers of the filter panel, for the multi-select filter dialog: a
 // mark column SEL, the code, its description and the active flag.

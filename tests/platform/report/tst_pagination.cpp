@@ -91,6 +91,9 @@ private slots:
     void groupKeptTogether_data();
     void groupKeptTogether();
     void subReportSpansPages();
+    void titleReprintedOnEveryPage_data();
+    void titleReprintedOnEveryPage();
+    void titleNotReprintedAboveTheSummary();
     void columnsFillRowsLeftToRight_data();
     void columnsFillRowsLeftToRight();
     void groupTotalsRestart();
@@ -264,6 +267,93 @@ void tst_Pagination::groupKeptTogether()
     QStringList sorted = rowsPrinted;
     std::sort(sorted.begin(), sorted.end());
     QCOMPARE(rowsPrinted, sorted);
+}
+
+void tst_Pagination::titleReprintedOnEveryPage_data()
+{
+    QTest::addColumn<bool>("inSubReport");
+    QTest::addColumn<bool>("reprints");
+    QTest::newRow("report's title") << false << true;
+    QTest::newRow("sub-report's title") << true << true;
+    QTest::newRow("printed once") << false << false;
+}
+
+void tst_Pagination::titleReprintedOnEveryPage()
+{
+    QFETCH(bool, inSubReport);
+    QFETCH(bool, reprints);
+    TablePipeline one({"T"});
+    one.addRow({Value::fromString(QStringLiteral("Única"))});
+    TablePipeline rows({"T"});
+    fillRows(rows, 80);
+    Report report;
+    setMargins(report);
+    ReportBody *body = &report;
+    double top = bodyTop;
+    if (inSubReport) {
+        // As a summary on pages of its own: a sub-report of a summary band.
+        report.setPipeline(&one);
+        addField(report.addBand(Band::Type::Detail, "detail", 5), "one", "T", 0, 50, 5);
+        Band &summary = report.addBand(Band::Type::Summary, "summary", 10);
+        summary.setStartsNewPage(true);
+        summary.setGrows(true);
+        auto &sub = summary.add<SubReport>("sub");
+        sub.setGeometry(0, 3, 190, 5);
+        sub.setStretches(true);
+        sub.setKeepsTogether(true);
+        body = &sub.report();
+        top += 3;
+    }
+    body->setPipeline(&rows);
+    Band &title = body->addBand(Band::Type::Title, "title", 8);
+    title.setReprintsOnNewPage(reprints);
+    title.add<Label>("heading", QStringLiteral("Conforme Para")).setGeometry(0, 0, 60, 8);
+    int titleCalls = 0;
+    title.setBeforePrint([&](Band &) { ++titleCalls; });
+    addField(body->addBand(Band::Type::Detail, "row", 10), "cell", "T", 0, 50, 10);
+
+    const auto doc = Generator::generate(report);
+    const int first = inSubReport ? 1 : 0;
+    QVERIFY(doc->pageCount() >= first + 3);
+    for (int p = first; p < doc->pageCount(); ++p) {
+        const auto texts = printedTexts(*doc, p);
+        const bool expected = reprints || p == first;
+        QCOMPARE(pageTexts(*doc, p).contains(QStringLiteral("Conforme Para")), expected);
+        if (!expected)
+            continue;
+        // at the body's top, above the page's rows
+        const PrintedText &heading = texts.front();
+        QCOMPARE(heading.text, QStringLiteral("Conforme Para"));
+        QVERIFY(heading.baseline < (p == first ? top : bodyTop) + 8);
+        QVERIFY(texts.size() > 1 && texts[1].baseline > heading.baseline + 7);
+    }
+    // every row once, in order; the title's callback ran once
+    QCOMPARE(withPrefix(allTexts(*doc), QStringLiteral("R")).size(), 80);
+    QCOMPARE(withPrefix(allTexts(*doc), QStringLiteral("R")).first(), QStringLiteral("R00"));
+    QCOMPARE(withPrefix(allTexts(*doc), QStringLiteral("R")).last(), QStringLiteral("R79"));
+    QCOMPARE(titleCalls, 1);
+    QVERIFY(doc->problems().empty());
+}
+
+void tst_Pagination::titleNotReprintedAboveTheSummary()
+{
+    // The title and 26 rows fill the first page (8 + 260 of 277 mm); the
+    // summary goes on alone to the next one, with no heading above it.
+    TablePipeline rows({"T"});
+    fillRows(rows, 26);
+    Report report;
+    setMargins(report);
+    report.setPipeline(&rows);
+    Band &title = report.addBand(Band::Type::Title, "title", 8);
+    title.setReprintsOnNewPage(true);
+    title.add<Label>("heading", QStringLiteral("Conforme Para")).setGeometry(0, 0, 60, 8);
+    addField(report.addBand(Band::Type::Detail, "row", 10), "cell", "T", 0, 50, 10);
+    Band &summary = report.addBand(Band::Type::Summary, "summary", 20);
+    summary.add<Label>("total", QStringLiteral("Total")).setGeometry(0, 0, 60, 8);
+
+    const auto doc = Generator::generate(report);
+    QCOMPARE(doc->pageCount(), 2);
+    QCOMPARE(pageTexts(*doc, 1), QStringList {QStringLiteral("Total")});
 }
 
 void tst_Pagination::subReportSpansPages()

@@ -22,6 +22,19 @@ QList<QByteArray> rawNames(const QString &folder)
     return names;
 }
 
+// The pages of a PDF as pdftotext lays them out.
+QStringList pdfPages(const QString &pdf)
+{
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    if (!text.waitForFinished(60000))
+        return {};
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
 // "r120 report" run as a plant schedules it: a separate process with no
 // display at all, against a small generated demo plant.
 class tst_ReportCommand : public QObject
@@ -37,7 +50,10 @@ private slots:
     void existingFileKeepsItsMode();
     void fileNameBytesPassThrough();
     void longestFileNameIsWritten();
+    void terminationLeavesNoFile_data();
     void terminationLeavesNoFile();
+    void splitsEachChambersPages();
+    void splitNeedsTheWholeReport();
 
 private:
     struct Result
@@ -239,8 +255,19 @@ void tst_ReportCommand::longestFileNameIsWritten()
     QCOMPARE(QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden), QStringList {name});
 }
 
+void tst_ReportCommand::terminationLeavesNoFile_data()
+{
+    QTest::addColumn<QStringList>("more"); // options besides the PDF's
+    QTest::addColumn<int>("files"); // being written when the signal comes
+    QTest::newRow("the report") << QStringList() << 1;
+    QTest::newRow("the report and a spreadsheet")
+        << QStringList {"--xlsx", m_out.filePath("stopped.xlsx")} << 2;
+}
+
 void tst_ReportCommand::terminationLeavesNoFile()
 {
+    QFETCH(QStringList, more);
+    QFETCH(int, files);
     // A session holding the user table makes the run wait at its connect,
     // with the temporary file already open.
     sqlite3 *blocker = nullptr;
@@ -249,10 +276,10 @@ void tst_ReportCommand::terminationLeavesNoFile()
     QCOMPARE(sqlite3_exec(blocker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     QProcess proc;
     proc.setProcessEnvironment(environment());
-    proc.start(R120_CLI, QStringList {"report"} + baseArgs(m_out.filePath("stopped.pdf")));
+    proc.start(R120_CLI, QStringList {"report"} + baseArgs(m_out.filePath("stopped.pdf")) + more);
     QVERIFY(proc.waitForStarted());
     QDir out(m_out.path());
-    QTRY_VERIFY_WITH_TIMEOUT(!out.entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(out.entryList({"*.part"}, QDir::Files | QDir::Hidden).size() == files,
                              4000);
     proc.terminate(); // SIGTERM
     QVERIFY(proc.waitForFinished(10000));
@@ -260,6 +287,73 @@ void tst_ReportCommand::terminationLeavesNoFile()
     sqlite3_close(blocker);
     QCOMPARE(proc.exitStatus(), QProcess::CrashExit); // ended by the signal
     QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void tst_ReportCommand::splitsEachChambersPages()
+{
+    const QString pdf = m_out.filePath("r120.pdf");
+    const QString folder = m_out.filePath("camaras");
+    const Result r = run(baseArgs(pdf) + QStringList {"--split-chambers", folder});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList whole = pdfPages(pdf);
+    const int summary = whole.indexOf(QRegularExpression("(?s).*Desclassificadas Abate.*"));
+    QVERIFY(summary > 0);
+
+    // the chambers' codes and titles, as the database has them
+    QMap<QString, QString> titles;
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_db.filePath("KORVA_MAT.db")).constData(), &db,
+                             SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db,
+                                "SELECT CODIGO_CAMARA, NUMERO_CAMARA || ' - ' || DESCRICAO FROM "
+                                "CAMARA",
+                                -1, &st, nullptr),
+             SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        titles.insert(
+            QString::number(sqlite3_column_int(st, 0)),
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+
+    // Each file: a run of the whole report's pages, the first with its
+    // chamber's header; together, every chamber page once.
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QVERIFY(files.size() >= 2);
+    QVector<int> covered(summary, 0);
+    for (const QString &name : files) {
+        QVERIFY2(name.endsWith(".pdf") && titles.contains(name.chopped(4)), qPrintable(name));
+        const QString title = titles.value(name.chopped(4));
+        const QStringList pages = pdfPages(QDir(folder).filePath(name));
+        QVERIFY(!pages.isEmpty());
+        const int first = whole.indexOf(pages.first());
+        QVERIFY2(first >= 0 && first + pages.size() <= summary, qPrintable(name));
+        for (int i = 0; i < pages.size(); ++i) {
+            QCOMPARE(pages[i], whole[first + i]);
+            ++covered[first + i];
+        }
+        const QRegularExpression header("Câmara: +" + QRegularExpression::escape(title) + " ");
+        QVERIFY2(pages.first().contains(header), qPrintable(name + ": " + title));
+        // the page after the file's last starts another chamber or the summary
+        QVERIFY(first + pages.size() == summary
+                || whole[first + pages.size()].contains(QRegularExpression("Câmara: +\\d+ - ")));
+    }
+    QCOMPARE(covered, QVector<int>(summary, 1));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), files.size());
+}
+
+void tst_ReportCommand::splitNeedsTheWholeReport()
+{
+    const Result r = run({"--database", "sqlite:" + m_db.path(), "--user", "DEMO", "--line", "1",
+                          "--slaughter", "30/11/2026", "--base", "01/12/2026", "--xlsx",
+                          m_out.filePath("r120.xlsx"), "--split-chambers", m_out.filePath("c")});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("informe também --pdf"), qPrintable(r.err));
+    // nothing written, no folder made
+    QVERIFY(!QFileInfo::exists(m_out.filePath("r120.xlsx")));
+    QVERIFY(!QFileInfo::exists(m_out.filePath("c")));
 }
 
 QTEST_GUILESS_MAIN(tst_ReportCommand)
