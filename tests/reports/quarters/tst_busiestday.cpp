@@ -1,5 +1,5 @@
 #include "platform/report/ReportTestSupport.h"
-#include "support/ExceptionCheck.h"
+#include "support/Checks.h"
 
 #include "devdb/DemoPlant.h"
 #include "devdb/KorvaServer.h"
@@ -79,7 +79,7 @@ void tst_BusiestDay::initTestCase()
     // the demo's own plant (r120 demo-db's defaults)
     m_options.password = QStringLiteral("busy");
     m_options.rolePassword = QStringLiteral("busy-role");
-    R120_VERIFY_NO_THROW(devdb::createDemoPlant(m_dir.path(), m_options));
+    R120_CHECK(devdb::createDemoPlant(m_dir.path(), m_options));
     qputenv("R120_ROLE_PASSWORD", m_options.rolePassword.toUtf8());
     devdb::KorvaServer::install();
 
@@ -89,23 +89,23 @@ void tst_BusiestDay::initTestCase()
     connection.setUserName(m_options.userName);
     connection.setPassword(m_options.password);
     connection.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
-    R120_VERIFY_NO_THROW(connection.open());
+    R120_CHECK(connection.open());
     m_ds = std::make_unique<quarters::QuartersDataSets>(connection);
     m_run = std::make_unique<quarters::QuartersRun>(*m_ds);
     quarters::FilterPanel panel;
     panel.linhaProducao = 1;
     panel.dataAbate = db::datetime::fromDate(QDate(2026, 11, 30));
     panel.dataBase = *panel.dataAbate + 2;
-    R120_VERIFY_NO_THROW(m_ds->openLinhaProducao());
-    R120_VERIFY_NO_THROW(m_run->readPrintOption(1));
-    R120_VERIFY_NO_THROW(m_run->prepare(panel));
-    R120_VERIFY_NO_THROW(m_doc = m_run->generate());
+    R120_CHECK(m_ds->openLinhaProducao());
+    R120_CHECK(m_run->readPrintOption(1));
+    R120_CHECK(m_run->prepare(panel));
+    R120_CHECK(m_doc = m_run->generate());
     QVERIFY(m_doc->isComplete());
 
     // The data sets' rows, as the report walked them.
     db::DataSet &chambers = m_ds->cds_Relatorio;
     for (chambers.first(); !chambers.eof(); chambers.next()) {
-        R120_VERIFY_NO_THROW(m_ds->openChamber(m_run->filters()));
+        R120_CHECK(m_ds->openChamber(m_run->filters()));
         db::DataSet &rows = m_ds->cds_classificado;
         for (rows.first(); !rows.eof(); rows.next())
             m_carcassStatuses << rows.fieldByName(QStringLiteral("STATUS")).asString();
@@ -121,7 +121,7 @@ void tst_BusiestDay::initTestCase()
     m_summaryPage = pageOf(*m_doc, QStringLiteral("Desclassificadas Abate"));
     QVERIFY(m_summaryPage > 0);
     const QString pdf = m_dir.filePath("R120.pdf");
-    R120_VERIFY_NO_THROW(PdfDevice::write(*m_doc, pdf));
+    R120_CHECK(PdfDevice::write(*m_doc, pdf));
     m_pdfText = runTool("pdftotext", {pdf, "-"});
     QVERIFY2(!m_pdfText.startsWith('<'), qPrintable(m_pdfText));
 }

@@ -1,5 +1,5 @@
 #include "XlsxReader.h"
-#include "support/ExceptionCheck.h"
+#include "support/Checks.h"
 
 #include "devdb/DemoPlant.h"
 #include "devdb/KorvaServer.h"
@@ -116,7 +116,7 @@ void tst_ReportExport::initTestCase()
     options.days = 2;
     options.password = "demo-pw";
     options.rolePassword = "role-pw";
-    R120_VERIFY_NO_THROW(devdb::createDemoPlant(m_db.path(), options));
+    R120_CHECK(devdb::createDemoPlant(m_db.path(), options));
 
     QString err;
     QCOMPARE(runCli({"--pdf", m_out.filePath("r120.pdf"), "--xlsx", m_out.filePath("r120.xlsx"),
@@ -147,14 +147,14 @@ void tst_ReportExport::initTestCase()
     panel.linhaProducao = 1;
     panel.dataAbate = db::datetime::fromDate(QDate(2026, 11, 30));
     panel.dataBase = *panel.dataAbate + 1;
-    R120_VERIFY_NO_THROW(run.prepare(panel));
+    R120_CHECK(run.prepare(panel));
     db::DataSet &chambers = ds.cds_Relatorio;
     QSet<double> seen;
     for (chambers.first(); !chambers.eof(); chambers.next()) {
         if (seen.contains(chambers.fieldByName("NUMERO_CAMARA").asFloat()))
             continue;
         seen.insert(chambers.fieldByName("NUMERO_CAMARA").asFloat());
-        R120_VERIFY_NO_THROW(ds.openChamber(run.filters()));
+        R120_CHECK(ds.openChamber(run.filters()));
         db::DataSet &rows = ds.cds_classificado;
         for (rows.first(); !rows.eof(); rows.next())
             m_carcasses.push_back({chambers.fieldByName("CAMARA").asString(),
@@ -166,14 +166,14 @@ void tst_ReportExport::initTestCase()
                                    rows.fieldByName("QTDE_DIANTEIRO").asFloat(),
                                    rows.fieldByName("QTDE_PA").asFloat()});
     }
-    R120_VERIFY_NO_THROW(ds.openResumo(run.filters()));
+    R120_CHECK(ds.openResumo(run.filters()));
     for (ds.cds_Resumo.first(); !ds.cds_Resumo.eof(); ds.cds_Resumo.next()) {
         m_summary.emplace_back(ds.cds_Resumo.fieldByName("STATUS").asString(),
                                ds.cds_Resumo.fieldByName("TOTAL_CAMARA").asFloat());
         m_summaryTotal += m_summary.back().second;
     }
-    R120_VERIFY_NO_THROW(run.report().CarregarLegenda());
-    R120_VERIFY_NO_THROW(ds.openLegenda());
+    R120_CHECK(run.report().CarregarLegenda());
+    R120_CHECK(ds.openLegenda());
     for (ds.cds_Legenda.first(); !ds.cds_Legenda.eof(); ds.cds_Legenda.next())
         m_legend << ds.cds_Legenda.fieldByName("SIGLA").asString();
     QVERIFY(m_carcasses.size() > 50);
