@@ -307,6 +307,10 @@ void KorvaServer::startSession(sqlite3 *db, const db::ConnectSettings &settings)
         if (const StateRef s = weak.lock())
             s->destinationRule->release();
     };
+    m_statementEnds[db] = [weak] {
+        if (const StateRef s = weak.lock())
+            s->destinationRule->forget();
+    };
 }
 
 void KorvaServer::endSession(sqlite3 *db)
@@ -319,8 +323,22 @@ void KorvaServer::endSession(sqlite3 *db)
             return;
         release = std::move(it->second);
         m_sessionEnds.erase(it);
+        m_statementEnds.erase(db);
     }
     release();
+}
+
+void KorvaServer::statementEnded(sqlite3 *db)
+{
+    std::function<void()> forget;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_statementEnds.find(db);
+        if (it == m_statementEnds.end())
+            return;
+        forget = it->second;
+    }
+    forget();
 }
 
 void KorvaServer::install()

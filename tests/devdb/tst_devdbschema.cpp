@@ -318,15 +318,22 @@ void tst_DevdbSchema::indexes_data()
     QTest::newRow("carcasses by lot") << "KORVA_PEC"
                                       << "REGISTRO_ABATE"
                                       << "ID_LOTE_ABATE";
-    QTest::newRow("carcasses by address") << "KORVA_PEC"
-                                          << "REGISTRO_ABATE"
-                                          << "ID_ENDERECO_ALMOXARIFADO";
+    // a chamber's carcasses of one day
+    QTest::newRow("carcasses by address and date") << "KORVA_PEC"
+                                                   << "REGISTRO_ABATE"
+                                                   << "ID_ENDERECO_ALMOXARIFADO,DATA_ABATE";
     QTest::newRow("lots by date") << "KORVA_PEC"
                                   << "LOTE_ABATE"
                                   << "DATA";
-    QTest::newRow("quarters by carcass") << "KORVA_PCP"
-                                         << "QUARTEIO"
-                                         << "ID_REGISTRO_ABATE";
+    // the stock reports read quarters and entry lots from the index alone
+    QTest::newRow("quarters by carcass")
+        << "KORVA_PCP"
+        << "QUARTEIO"
+        << "ID_REGISTRO_ABATE,DATA_ESTORNO,TIPO_PECA,BANDA,ID_LOTE_ENTRADA";
+    QTest::newRow("entry lots in stock")
+        << "KORVA_PCP"
+        << "LOTE_ENTRADA"
+        << "ID_LOTE_ENTRADA,PROCEDENCIA,DATA_MOVIMENTACAO_SAIDA,QUANTIDADE,NUMERO_CAIXA,PH";
     QTest::newRow("quarters by entry lot") << "KORVA_PCP"
                                            << "QUARTEIO"
                                            << "ID_LOTE_ENTRADA";

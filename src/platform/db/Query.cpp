@@ -11,6 +11,7 @@ Query::Query(Connection &connection)
 
 void Query::setSql(const QStringList &lines)
 {
+    m_prepared.reset();
     m_lines = lines;
     m_params.parseFrom(text());
 }
@@ -22,19 +23,29 @@ void Query::setSql(const QString &text)
 
 void Query::addLine(const QString &line)
 {
+    m_prepared.reset();
     m_lines << line;
     m_params.parseFrom(text());
 }
 
 void Query::clearSql()
 {
+    m_prepared.reset();
     m_lines.clear();
     m_params.parseFrom(QString());
 }
 
+PreparedStatement &Query::prepared()
+{
+    DriverSession &session = m_connection->session();
+    if (!m_prepared || !m_prepared->isValid())
+        m_prepared = session.prepare(text());
+    return *m_prepared;
+}
+
 ResultSet Query::fetchAll()
 {
-    ResultSet result = m_connection->session().query(text(), m_params);
+    ResultSet result = prepared().query(m_params);
     const TypeMap &rules = m_connection->typeMap();
     for (size_t c = 0; c < result.columns.size(); ++c) {
         const ColumnInfo mapped = applyTypeMap(rules, result.columns[c]);
@@ -49,7 +60,7 @@ ResultSet Query::fetchAll()
 
 long long Query::execute()
 {
-    return m_connection->session().execute(text(), m_params);
+    return prepared().execute(m_params);
 }
 
 } // namespace r120::db

@@ -237,55 +237,41 @@ public:
     ResultSet query(const QString &sql, const ParamList &params) override
     {
         StmtHandle stmt = run(sql, params);
-        ResultSet result;
-        SQLSMALLINT columns = 0;
-        check(SQLNumResultCols(stmt.get(), &columns), SQL_HANDLE_STMT, stmt.get(),
-              QStringLiteral("cannot read the result's columns"));
-        for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-            SQLWCHAR name[256];
-            SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-            SQLULEN size = 0;
-            check(SQLDescribeColW(stmt.get(), c, name, 256, &nameLength, &type, &size, &digits,
-                                  &nullable),
-                  SQL_HANDLE_STMT, stmt.get(), QStringLiteral("cannot describe a column"));
-            result.columns.push_back(
-                describe(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), nameLength),
-                         type, size, digits));
-        }
-        for (;;) {
-            const SQLRETURN rc = SQLFetch(stmt.get());
-            if (rc == SQL_NO_DATA)
-                break;
-            check(rc, SQL_HANDLE_STMT, stmt.get(), QStringLiteral("cannot fetch a row"));
-            std::vector<Value> row;
-            row.reserve(result.columns.size());
-            for (size_t c = 0; c < result.columns.size(); ++c)
-                row.push_back(
-                    read(stmt.get(), static_cast<SQLUSMALLINT>(c + 1), result.columns[c].type));
-            result.rows.push_back(std::move(row));
-        }
-        return result;
+        return readResult(stmt.get());
     }
 
     long long execute(const QString &sql, const ParamList &params) override
     {
         StmtHandle stmt = run(sql, params);
-        SQLLEN count = 0;
-        SQLRowCount(stmt.get(), &count);
-        return count < 0 ? 0 : count;
+        return changedRows(stmt.get());
     }
 
-private:
-    StmtHandle run(const QString &sql, const ParamList &params)
+    // A statement prepared by prepareStatement(): parsed once, executed
+    // again with new values.
+    struct Prepared
+    {
+        StmtHandle stmt;
+        QStringList names; // the parameter of each position
+    };
+
+    Prepared prepareHandle(const QString &sql)
     {
         SQLHANDLE raw = nullptr;
         check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc.get(), &raw), SQL_HANDLE_DBC, m_dbc.get(),
               QStringLiteral("cannot allocate a statement"));
-        StmtHandle stmt(raw);
-        QStringList names;
-        std::u16string text = wide(positional(sql, &names));
+        Prepared prepared {StmtHandle(raw), {}};
+        std::u16string text = wide(positional(sql, &prepared.names));
         check(SQLPrepareW(raw, wptr(text), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT,
               raw, QStringLiteral("cannot prepare the statement"));
+        return prepared;
+    }
+
+    // Binds the values and executes; the bound storage lives until the
+    // statement ran.
+    static void executeHandle(const Prepared &prepared, const ParamList &params)
+    {
+        SQLHSTMT raw = prepared.stmt.get();
+        const QStringList &names = prepared.names;
         std::vector<BoundParam> bound(static_cast<size_t>(names.size()));
         for (int i = 0; i < names.size(); ++i) {
             const Param *p = params.find(names.at(i));
@@ -295,7 +281,57 @@ private:
         const SQLRETURN rc = SQLExecute(raw);
         if (rc != SQL_NO_DATA)
             check(rc, SQL_HANDLE_STMT, raw, QStringLiteral("the statement failed"));
-        return stmt;
+    }
+
+    static long long changedRows(SQLHSTMT stmt)
+    {
+        SQLLEN count = 0;
+        SQLRowCount(stmt, &count);
+        return count < 0 ? 0 : count;
+    }
+
+    static ResultSet readResult(SQLHSTMT stmt)
+    {
+        ResultSet result;
+        SQLSMALLINT columns = 0;
+        check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt,
+              QStringLiteral("cannot read the result's columns"));
+        for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+            SQLWCHAR name[256];
+            SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            check(
+                SQLDescribeColW(stmt, c, name, 256, &nameLength, &type, &size, &digits, &nullable),
+                SQL_HANDLE_STMT, stmt, QStringLiteral("cannot describe a column"));
+            result.columns.push_back(
+                describe(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), nameLength),
+                         type, size, digits));
+        }
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(stmt);
+            if (rc == SQL_NO_DATA)
+                break;
+            check(rc, SQL_HANDLE_STMT, stmt, QStringLiteral("cannot fetch a row"));
+            std::vector<Value> row;
+            row.reserve(result.columns.size());
+            for (size_t c = 0; c < result.columns.size(); ++c)
+                row.push_back(read(stmt, static_cast<SQLUSMALLINT>(c + 1), result.columns[c].type));
+            result.rows.push_back(std::move(row));
+        }
+        return result;
+    }
+
+    ~OdbcSession() override { releasePrepared(); }
+
+protected:
+    std::shared_ptr<PreparedStatement> prepareStatement(const QString &sql) override;
+
+private:
+    StmtHandle run(const QString &sql, const ParamList &params)
+    {
+        Prepared prepared = prepareHandle(sql);
+        executeHandle(prepared, params);
+        return std::move(prepared.stmt);
     }
 
     static void bind(SQLHSTMT stmt, SQLUSMALLINT index, const Value &v, BoundParam &b)
@@ -436,6 +472,57 @@ private:
     EnvHandle m_env;
     DbcHandle m_dbc;
 };
+
+// A statement kept prepared on the server between runs: each run closes
+// the previous cursor and unbinds the previous values first.
+class OdbcStatement : public PreparedStatement
+{
+public:
+    explicit OdbcStatement(OdbcSession::Prepared prepared)
+        : m_prepared(std::move(prepared))
+    {
+    }
+
+    ResultSet query(const ParamList &params) override
+    {
+        const SQLHSTMT stmt = start(params);
+        ResultSet result = OdbcSession::readResult(stmt);
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return result;
+    }
+
+    long long execute(const ParamList &params) override
+    {
+        const SQLHSTMT stmt = start(params);
+        const long long changed = OdbcSession::changedRows(stmt);
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return changed;
+    }
+
+protected:
+    void release() override { m_prepared.stmt.reset(); }
+
+private:
+    SQLHSTMT start(const ParamList &params)
+    {
+        const SQLHSTMT stmt = m_prepared.stmt.get();
+        if (!stmt) {
+            throw DatabaseError(ErrorCategory::Connection, 0,
+                                driverTag + QStringLiteral("the statement's session is closed"));
+        }
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        OdbcSession::executeHandle(m_prepared, params);
+        return stmt;
+    }
+
+    OdbcSession::Prepared m_prepared;
+};
+
+std::shared_ptr<PreparedStatement> OdbcSession::prepareStatement(const QString &sql)
+{
+    return std::make_shared<OdbcStatement>(prepareHandle(sql));
+}
 
 } // namespace
 
