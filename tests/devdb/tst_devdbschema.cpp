@@ -325,15 +325,9 @@ void tst_DevdbSchema::indexes_data()
     QTest::newRow("lots by date") << "KORVA_PEC"
                                   << "LOTE_ABATE"
                                   << "DATA";
-    // the stock reports read quarters and entry lots from the index alone
-    QTest::newRow("quarters by carcass")
-        << "KORVA_PCP"
-        << "QUARTEIO"
-        << "ID_REGISTRO_ABATE,DATA_ESTORNO,TIPO_PECA,BANDA,ID_LOTE_ENTRADA";
-    QTest::newRow("entry lots in stock")
-        << "KORVA_PCP"
-        << "LOTE_ENTRADA"
-        << "ID_LOTE_ENTRADA,PROCEDENCIA,DATA_MOVIMENTACAO_SAIDA,QUANTIDADE,NUMERO_CAIXA,PH";
+    QTest::newRow("quarters by carcass") << "KORVA_PCP"
+                                         << "QUARTEIO"
+                                         << "ID_REGISTRO_ABATE";
     QTest::newRow("quarters by entry lot") << "KORVA_PCP"
                                            << "QUARTEIO"
                                            << "ID_LOTE_ENTRADA";

@@ -120,8 +120,8 @@ private slots:
     void productionLines();
     void printOption();
     void badInputNeverShowsOtherRows();
-    void sameRowsWithoutTheStockIndexes_data();
-    void sameRowsWithoutTheStockIndexes();
+    void sameRowsWithoutTheDayIndex_data();
+    void sameRowsWithoutTheDayIndex();
 };
 
 void tst_QuartersDataSets::baseDateRule_data()
@@ -473,7 +473,7 @@ void tst_QuartersDataSets::badInputNeverShowsOtherRows()
     QCOMPARE(ds.cds_classificado.recordCount(), 1);
 }
 
-void tst_QuartersDataSets::sameRowsWithoutTheStockIndexes_data()
+void tst_QuartersDataSets::sameRowsWithoutTheDayIndex_data()
 {
     QTest::addColumn<int>("line");
     QTest::addColumn<int>("baseDays"); // base date, days after the slaughter
@@ -482,9 +482,9 @@ void tst_QuartersDataSets::sameRowsWithoutTheStockIndexes_data()
     QTest::newRow("base date on the slaughter day") << 1 << 0;
 }
 
-// A database written before the stock indexes existed (an older demo-db)
-// gives the same rows, in the same order, by other plans.
-void tst_QuartersDataSets::sameRowsWithoutTheStockIndexes()
+// A database written before a chamber's carcasses were indexed by day (an
+// older demo-db) gives the same rows, in the same order, by another plan.
+void tst_QuartersDataSets::sameRowsWithoutTheDayIndex()
 {
     QFETCH(int, line);
     QFETCH(int, baseDays);
@@ -505,11 +505,6 @@ void tst_QuartersDataSets::sameRowsWithoutTheStockIndexes()
     const QStringList withIndexes = wholeReport(dir.path(), f);
     QVERIFY(withIndexes.size() > 20);
     QVERIFY(withIndexes.filter("error:").isEmpty());
-    QVERIFY(
-        devdbtest::execOnFile(dir.path(), "KORVA_PCP",
-                              "DROP INDEX LOTE_ENTRADA_ESTOQUE; DROP INDEX QUARTEIO_REGISTRO_ABATE;"
-                              "CREATE INDEX QUARTEIO_REGISTRO_ABATE ON QUARTEIO "
-                              "(ID_REGISTRO_ABATE);"));
     QVERIFY(devdbtest::execOnFile(dir.path(), "KORVA_PEC",
                                   "DROP INDEX REGISTRO_ABATE_ENDERECO;"
                                   "CREATE INDEX REGISTRO_ABATE_ENDERECO ON REGISTRO_ABATE "
