@@ -10,7 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -250,11 +253,6 @@ public:
     void run()
     {
         report(0, QStringLiteral("Criando os esquemas"));
-        if (!QDir().mkpath(m_folder)) {
-            throw db::DatabaseError(
-                db::ErrorCategory::Io, 0,
-                QStringLiteral("[R120][devdb] cannot create folder '%1'").arg(m_folder));
-        }
         openFiles();
         prepareStatements();
         report(2, QStringLiteral("Cadastros"));
@@ -277,8 +275,6 @@ public:
         }
         report(90, QStringLiteral("Índices"));
         finishFiles();
-        replaceFiles();
-        report(100, QStringLiteral("Pronto"));
     }
 
 private:
@@ -288,16 +284,10 @@ private:
             m_progress(percent, step);
     }
 
-    QString tempPath(const QString &schema) const
-    {
-        return Schema::filePath(m_folder, schema) + QStringLiteral(".new");
-    }
-
     void openFiles()
     {
         for (const QString &schema : Schema::names()) {
-            const QString path = tempPath(schema);
-            QFile::remove(path);
+            const QString path = Schema::filePath(m_folder, schema);
             detail::DbHandle db
                 = detail::openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
             // A fresh file that is thrown away on failure needs no journal.
@@ -328,26 +318,6 @@ private:
             detail::exec(db, QStringLiteral("PRAGMA analysis_limit = 1000; ANALYZE; COMMIT;"));
         }
         m_files.clear();
-    }
-
-    void replaceFiles()
-    {
-        for (const QString &schema : Schema::names()) {
-            const QString target = Schema::filePath(m_folder, schema);
-            for (const QString &suffix : {QString(), QStringLiteral("-journal"),
-                                          QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-                if (QFile::exists(target + suffix) && !QFile::remove(target + suffix)) {
-                    throw db::DatabaseError(
-                        db::ErrorCategory::Io, 0,
-                        QStringLiteral("[R120][devdb] cannot replace '%1'").arg(target + suffix));
-                }
-            }
-            if (!QFile::rename(tempPath(schema), target)) {
-                throw db::DatabaseError(
-                    db::ErrorCategory::Io, 0,
-                    QStringLiteral("[R120][devdb] cannot write '%1'").arg(target));
-            }
-        }
     }
 
     struct Statements
@@ -851,21 +821,141 @@ private:
     Ids m_ids;
 };
 
+// ---- Moving the new files in -----------------------------------------
+
+// Write locks on the schema files a folder holds, taken before they are
+// moved away: a process in the middle of a transaction on one of them makes
+// the replacement fail instead of losing its update.
+class HeldSchemaFiles
+{
+public:
+    explicit HeldSchemaFiles(const QString &folder)
+    {
+        for (const QString &schema : Schema::names()) {
+            const QString path = Schema::filePath(folder, schema);
+            if (QFileInfo::exists(path))
+                hold(path);
+        }
+    }
+
+private:
+    void hold(const QString &path)
+    {
+        sqlite3 *raw = nullptr;
+        const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                                           SQLITE_OPEN_READWRITE, nullptr);
+        detail::DbHandle db(raw);
+        if (opened != SQLITE_OK)
+            return; // not a database anybody can hold
+        sqlite3_busy_timeout(raw, 0);
+        const int rc = sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            throw db::DatabaseError(db::ErrorCategory::Io, 0,
+                                    QStringLiteral("o arquivo %1 está em uso por outro processo; "
+                                                   "nada foi alterado")
+                                        .arg(QDir::toNativeSeparators(path)));
+        if (rc == SQLITE_OK)
+            m_files.push_back(std::move(db));
+        // Any other answer: the file is no database (a damaged one), so no
+        // process can be writing to it.
+    }
+
+    std::vector<detail::DbHandle> m_files;
+};
+
+// A temporary folder beside `folder` (on its file system), removed with
+// what it holds when released.
+std::unique_ptr<QTemporaryDir> siblingFolder(const QString &folder)
+{
+    auto dir = std::make_unique<QTemporaryDir>(QFileInfo(folder).absolutePath()
+                                               + QStringLiteral("/.r120-demo-db.XXXXXX"));
+    if (!dir->isValid())
+        throw db::DatabaseError(db::ErrorCategory::Io, 0,
+                                QStringLiteral("não foi possível criar uma pasta temporária ao "
+                                               "lado de %1: %2")
+                                    .arg(QDir::toNativeSeparators(folder), dir->errorString()));
+    return dir;
+}
+
+// Moves the schema files built in `build` into `folder`. The files they
+// replace (with any journal beside them) go to a folder of their own first
+// and are deleted at the end; a failed move puts back what was moved.
+void installSchemaFiles(const QString &build, const QString &folder)
+{
+    const HeldSchemaFiles held(folder);
+    const std::unique_ptr<QTemporaryDir> old = siblingFolder(folder);
+    std::vector<std::pair<QString, QString>> moved; // from, to
+    auto move = [&moved](const QString &from, const QString &to) {
+        if (!QFile::rename(from, to))
+            throw db::DatabaseError(
+                db::ErrorCategory::Io, 0,
+                QStringLiteral("não foi possível mover %1 para %2")
+                    .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+        moved.emplace_back(from, to);
+    };
+    try {
+        for (const QString &schema : Schema::names()) {
+            const QString name = Schema::fileName(schema);
+            for (const QString &suffix : {QString(), QStringLiteral("-journal"),
+                                          QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                const QString current = QDir(folder).filePath(name + suffix);
+                if (QFileInfo::exists(current))
+                    move(current, QDir(old->path()).filePath(name + suffix));
+            }
+            move(QDir(build).filePath(name), QDir(folder).filePath(name));
+        }
+    } catch (...) {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+            QFile::rename(it->second, it->first);
+        throw;
+    }
+}
+
 } // namespace
+
+bool demoPlantExists(const QString &folder)
+{
+    for (const QString &schema : Schema::names()) {
+        if (QFileInfo::exists(Schema::filePath(folder, schema)))
+            return true;
+    }
+    return false;
+}
 
 DemoPlantSummary createDemoPlant(const QString &folder, const DemoPlantOptions &options,
                                  const DemoPlantProgress &progress)
 {
     validate(options);
-    try {
-        Generator(folder, options, progress).run();
-    } catch (...) {
-        // The files being built are closed by now; the old ones stay.
-        for (const QString &schema : Schema::names())
-            QFile::remove(Schema::filePath(folder, schema) + QStringLiteral(".new"));
-        throw;
+    const QString target = QDir(folder).absolutePath();
+    if (!QDir().mkpath(target))
+        throw db::DatabaseError(db::ErrorCategory::Io, 0,
+                                QStringLiteral("não foi possível criar a pasta %1")
+                                    .arg(QDir::toNativeSeparators(target)));
+    // One generation at a time per folder, for the whole run.
+    QLockFile lock(QDir(target).filePath(QStringLiteral(".r120-demo-db.lock")));
+    if (!lock.tryLock(0)) {
+        throw db::DatabaseError(
+            db::ErrorCategory::Io, 0,
+            lock.error() == QLockFile::LockFailedError
+                ? QStringLiteral("outro processo está criando o banco em %1; nada foi alterado")
+                      .arg(QDir::toNativeSeparators(target))
+                : QStringLiteral("não foi possível travar a pasta %1 para gravar o banco")
+                      .arg(QDir::toNativeSeparators(target)));
     }
-    return DemoPlantSummary::read(folder);
+    if (!options.replace && demoPlantExists(target))
+        throw db::DatabaseError(db::ErrorCategory::Io, 0,
+                                QStringLiteral("já existe um banco de desenvolvimento em %1; nada "
+                                               "foi alterado")
+                                    .arg(QDir::toNativeSeparators(target)));
+
+    // The new files are built beside the folder, on the same file system, so
+    // that moving them in is a rename; a failure leaves the folder as it was.
+    const std::unique_ptr<QTemporaryDir> build = siblingFolder(target);
+    Generator(build->path(), options, progress).run();
+    installSchemaFiles(build->path(), target);
+    if (progress)
+        progress(100, QStringLiteral("Pronto"));
+    return DemoPlantSummary::read(target);
 }
 
 } // namespace r120::devdb

@@ -21,6 +21,7 @@ struct DemoPlantOptions
     QString userName = QStringLiteral("DEMO");
     QString password; // required
     QString rolePassword; // password of the role KORVA_USER; required; no double quote
+    bool replace = false; // an existing database in the folder is replaced, not refused
 };
 
 // Progress of a generation: percent done (0 to 100) and the current step.
@@ -35,10 +36,17 @@ using DemoPlantProgress = std::function<void(int percent, const QString &step)>;
 // The main line slaughters headPerDay head a day; the second company's line
 // a quarter and the third company's a fifth of that (at least 15 each).
 //
-// The five schema files are built under temporary names and then replace
-// any files of the same names in the folder; other files are left alone.
-// Raises std::invalid_argument for options out of range and DatabaseError
-// when a file cannot be written.
+// The five schema files are built in a temporary folder beside `folder` and
+// then moved in, under a lock file that keeps a second generation out of the
+// folder for the whole run. Schema files already in the folder are replaced
+// only with `replace`, and only when no process holds a transaction on
+// them; other files are left alone. On any failure the folder keeps what it
+// had. Raises std::invalid_argument for options out of range and
+// DatabaseError when the folder is busy, holds a database not to be
+// replaced, or a file cannot be written.
+// True when `folder` holds any of the schema files.
+bool demoPlantExists(const QString &folder);
+
 DemoPlantSummary createDemoPlant(const QString &folder, const DemoPlantOptions &options,
                                  const DemoPlantProgress &progress = {});
 

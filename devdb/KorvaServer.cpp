@@ -5,6 +5,7 @@
 #include "devdb/Schema.h"
 #include "devdb/SqliteUtil_p.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/DateTime.h"
 
 #include <cmath>
 #include <exception>
@@ -75,7 +76,7 @@ template<typename Body> void guarded(sqlite3_context *ctx, Body body)
     } catch (const DatabaseError &e) {
         resultError(ctx, e.message());
     } catch (const std::exception &e) {
-        resultError(ctx, QString::fromLocal8Bit(e.what()));
+        resultError(ctx, QString::fromUtf8(e.what()));
     } catch (...) {
         resultError(ctx, QStringLiteral("[R120][devdb] unexpected failure"));
     }
@@ -105,12 +106,29 @@ void fnSetRole(sqlite3_context *ctx, int, sqlite3_value **argv)
     });
 }
 
-// KORVA.SET_NLS_PARAMETERS: the embedded engine's formats are fixed; it
-// only records that the session ran it.
+// KORVA.SET_NLS_PARAMETERS: records that the session ran it; from then on
+// a 'dd/mm/yyyy' text compared with a date column reads as that date
+// (DEVDB_COMPARED_TEXT), as on the server after its date format is set.
 void fnSetNlsParameters(sqlite3_context *ctx, int, sqlite3_value **)
 {
     stateOf(ctx).nlsParameters = true;
     sqlite3_result_null(ctx);
+}
+
+// DEVDB_COMPARED_TEXT(text, column): a 'dd/mm/yyyy' text compared with a
+// column, as the server reads it. Once the session ran SET_NLS_PARAMETERS
+// (date format DD/MM/YYYY) the text compared with a date, a day number here,
+// is that day; otherwise, or next to a text, it stays the text.
+void fnComparedText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int columnType = sqlite3_value_type(argv[1]);
+    double days = 0;
+    if (stateOf(ctx).nlsParameters && (columnType == SQLITE_INTEGER || columnType == SQLITE_FLOAT)
+        && db::datetime::parseShortDate(textArg(argv[0]), &days)) {
+        sqlite3_result_double(ctx, days);
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
 }
 
 void fnSetEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -249,6 +267,7 @@ KorvaServer::KorvaServer()
         = {setNlsParameters, setEmpresa, getEmpresa, permissaoEmpresa, concatenaDestino};
     m_dialect.tableRedirects.insert(QStringLiteral("KORVA.CLAUSULA_IN"),
                                     QStringLiteral("temp.CLAUSULA_IN"));
+    m_dialect.comparedTextFunction = QStringLiteral("DEVDB_COMPARED_TEXT");
 }
 
 QStringList KorvaServer::schemas() const
@@ -299,6 +318,7 @@ void KorvaServer::startSession(sqlite3 *db, const db::ConnectSettings &settings)
     registerRoutine(db, sqlFunctionName(permissaoEmpresa), 1, 0, state, fnPermissaoEmpresa);
     registerRoutine(db, sqlFunctionName(concatenaDestino), 3, 0, state, fnConcatenaDestino);
     registerRoutine(db, QStringLiteral("DEVDB_SESSION"), 1, 0, state, fnSessionInfo);
+    registerRoutine(db, m_dialect.comparedTextFunction, 2, 0, state, fnComparedText);
     // The session's prepared statements must be gone before the connection
     // can close; the driver tells when it is about to.
     std::weak_ptr<SessionState> weak = state;

@@ -16,7 +16,7 @@ export R120_DEMO_PASSWORD="${R120_DEMO_PASSWORD:-demo}"
 export R120_ROLE_PASSWORD="${R120_ROLE_PASSWORD:-demo-role}"
 r120="$build/apps/r120/r120"
 
-"$r120" demo-db "$out/demo-db" "$@"
+"$r120" demo-db "$out/demo-db" --replace "$@"
 R120_PASSWORD="$R120_DEMO_PASSWORD" "$r120" report --database "sqlite:$out/demo-db" \
     --user DEMO --line 1 --slaughter 30/11/2026 --base 02/12/2026 --pdf "$out/R120.pdf"
 echo "Relatório R120 gravado em $(cd "$out" && pwd)/R120.pdf"

@@ -8,7 +8,14 @@ packages=(
     qtbase5-dev qtbase5-dev-tools
     libsqlite3-dev libhpdf-dev unixodbc-dev libsqliteodbc
     fonts-liberation poppler-utils
+    xvfb xauth xdotool
+    postgresql odbc-postgresql nodejs
 )
+# The ODBC driver's tests run against a PostgreSQL cluster of their own; the
+# Oracle grammar check of the statement texts runs on node (npm installs its
+# pinned packages into the build folder). A node that brings its own npm
+# needs no Debian npm.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

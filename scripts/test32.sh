@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The 32-bit x86 build: installs what is missing (Debian's i386 multiarch
 # packages beside the native ones, and qemu-user where the kernel cannot run
-# 32-bit programs), builds the library, the sample host and the 32-bit
-# suites into ./build-i386 (or $R120_BUILD32_DIR) and runs them offscreen.
+# 32-bit programs), builds the library, its test build, the sample host and
+# the 32-bit suites into ./build-i386 (or $R120_BUILD32_DIR) and runs them
+# offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,7 @@ cd "$(dirname "$0")/.."
 # start programs through QProcess (tst_host runs r120-host; the PDF and
 # printing suites run pdftotext and pdfinfo), which fails under qemu-user.
 required=(
-    abi exports librarymodule settingstext
+    abi exportboundary exports exportedsymbols librarymodule settingstext
     globallibrary databaseutils dailylog deploymentsettings
 )
 # Run as well when the tree has them.
@@ -56,7 +57,7 @@ tests=("${required[@]}")
 for t in "${optional[@]}"; do
     if grep -qx "$t" <<<"$known"; then tests+=("$t"); fi
 done
-cmake --build "$build" -j"$(nproc)" --target r120 r120-host "${tests[@]/#/tst_}"
+cmake --build "$build" -j"$(nproc)" --target r120 r120_testbuild r120-host "${tests[@]/#/tst_}"
 
 cd "$build"
 regex="^tst_($(IFS='|'; echo "${tests[*]}"))\$"

@@ -1,10 +1,12 @@
 #include "apps/r120/DemoDbCommand.h"
 
+#include "apps/r120/CommandText.h"
 #include "devdb/DemoPlant.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <stdexcept>
@@ -21,8 +23,8 @@ bool parseCount(QCommandLineParser &parser, const QString &option, int *out, QSt
     bool ok = false;
     const int value = parser.value(option).toInt(&ok);
     if (!ok) {
-        *error = QStringLiteral("valor inválido para --%1: \"%2\" (informe um número inteiro)")
-                     .arg(option, parser.value(option));
+        *error = QStringLiteral("valor inválido para --%1: %2 (informe um número inteiro)")
+                     .arg(option, quoted(parser.value(option)));
         return false;
     }
     *out = value;
@@ -66,12 +68,15 @@ int runDemoDb(const QStringList &arguments)
         {QStringLiteral("password"), QStringLiteral("senha do usuário"), QStringLiteral("SENHA")},
         {QStringLiteral("role-password"), QStringLiteral("senha do papel KORVA_USER"),
          QStringLiteral("SENHA")},
+        {QStringLiteral("replace"),
+         QStringLiteral("substitui o banco que já estiver na PASTA (sem esta opção, ele é "
+                        "mantido e nada é gravado)")},
     });
     parser.process(arguments);
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {
-        err << "r120 demo-db: informe uma PASTA (veja r120 demo-db --help)\n";
+        err << QStringLiteral("r120 demo-db: informe uma PASTA (veja r120 demo-db --help)\n");
         return 2;
     }
     devdb::DemoPlantOptions options;
@@ -81,15 +86,16 @@ int runDemoDb(const QStringList &arguments)
         || !parseCount(parser, QStringLiteral("chambers"), &options.chambers, &error)
         || !parseCount(parser, QStringLiteral("days"), &options.days, &error)
         || !parseCount(parser, QStringLiteral("seed"), &seed, &error)) {
-        err << "r120 demo-db: " << error << "\n";
+        err << QStringLiteral("r120 demo-db: %1\n").arg(error);
         return 2;
     }
     options.seed = static_cast<std::uint64_t>(seed);
     if (parser.isSet(QStringLiteral("first-day"))) {
         double days = 0;
         if (!db::datetime::parseShortDate(parser.value(QStringLiteral("first-day")), &days)) {
-            err << "r120 demo-db: data inválida para --first-day: \""
-                << parser.value(QStringLiteral("first-day")) << "\" (use dd/mm/aaaa)\n";
+            err << QStringLiteral("r120 demo-db: data inválida para --first-day: %1 (use "
+                                  "dd/mm/aaaa)\n")
+                       .arg(quoted(parser.value(QStringLiteral("first-day"))));
             return 2;
         }
         options.firstDay = db::datetime::toDate(days);
@@ -103,34 +109,50 @@ int runDemoDb(const QStringList &arguments)
         ? parser.value(QStringLiteral("role-password"))
         : qEnvironmentVariable("R120_ROLE_PASSWORD");
     if (options.password.isEmpty() || options.rolePassword.isEmpty()) {
-        err << "r120 demo-db: informe a senha do usuário (--password ou R120_DEMO_PASSWORD) e a "
-               "do papel KORVA_USER (--role-password ou R120_ROLE_PASSWORD)\n";
+        err << QStringLiteral("r120 demo-db: informe a senha do usuário (--password ou "
+                              "R120_DEMO_PASSWORD) e a do papel KORVA_USER (--role-password ou "
+                              "R120_ROLE_PASSWORD)\n");
         return 2;
+    }
+    const QString folder = positional.first();
+    options.replace = parser.isSet(QStringLiteral("replace"));
+    if (!options.replace && devdb::demoPlantExists(folder)) {
+        err << QStringLiteral("r120 demo-db: já existe um banco de desenvolvimento em %1; use "
+                              "--replace para substituí-lo\n")
+                   .arg(QDir::toNativeSeparators(folder));
+        return 1;
     }
 
     const bool terminal = isatty(fileno(stderr));
+    // On a terminal the message starts on a line of its own, after the
+    // progress line.
+    const QString failure
+        = terminal ? QStringLiteral("\nr120 demo-db: %1\n") : QStringLiteral("r120 demo-db: %1\n");
     QElapsedTimer timer;
     timer.start();
     try {
         int lastPercent = -1;
-        const devdb::DemoPlantSummary summary = devdb::createDemoPlant(
-            positional.first(), options, [&](int percent, const QString &step) {
-                if (!terminal || percent == lastPercent)
-                    return;
-                lastPercent = percent;
-                err << "\r" << QStringLiteral("%1% %2").arg(percent, 3).arg(step).leftJustified(60)
-                    << Qt::flush;
-            });
+        const devdb::DemoPlantSummary summary
+            = devdb::createDemoPlant(folder, options, [&](int percent, const QString &step) {
+                  if (!terminal || percent == lastPercent)
+                      return;
+                  lastPercent = percent;
+                  err << QLatin1Char('\r')
+                      << QStringLiteral("%1% %2").arg(percent, 3).arg(step).leftJustified(60)
+                      << Qt::flush;
+              });
         if (terminal)
-            err << "\r" << QString(60, QLatin1Char(' ')) << "\r" << Qt::flush;
-        out << "Banco de desenvolvimento criado em " << positional.first() << " ("
-            << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s)\n"
+            err << QLatin1Char('\r') << QString(60, QLatin1Char(' ')) << QLatin1Char('\r')
+                << Qt::flush;
+        out << QStringLiteral("Banco de desenvolvimento criado em %1 (%2 s)\n")
+                   .arg(QDir::toNativeSeparators(folder),
+                        QString::number(timer.elapsed() / 1000.0, 'f', 1))
             << summary.toText();
     } catch (const db::DatabaseError &e) {
-        err << "\nr120 demo-db: " << e.message() << "\n";
+        err << failure.arg(e.message());
         return 1;
     } catch (const std::exception &e) {
-        err << "\nr120 demo-db: " << e.what() << "\n";
+        err << failure.arg(exceptionText(e.what()));
         return 1;
     }
     return 0;

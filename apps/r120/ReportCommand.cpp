@@ -1,5 +1,8 @@
 #include "apps/r120/ReportCommand.h"
 
+#include "apps/r120/CommandText.h"
+#include "apps/r120/PdfOutputFile.h"
+
 #include "devdb/KorvaServer.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
@@ -12,8 +15,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QTextStream>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
@@ -43,9 +46,9 @@ double dateOption(const QCommandLineParser &parser, const QString &option)
     const QString text = required(parser, option);
     double days = 0;
     if (!db::datetime::parseShortDate(text, &days))
-        throw CommandError {
-            QStringLiteral("data inválida para --%1: \"%2\" (use dd/mm/aaaa)").arg(option, text),
-            2};
+        throw CommandError {QStringLiteral("data inválida para --%1: %2 (use dd/mm/aaaa)")
+                                .arg(option, quoted(text)),
+                            2};
     return days;
 }
 
@@ -61,9 +64,9 @@ void parsePieces(const QString &list, quarters::FilterPanel &panel)
         else if (piece == QLatin1String("dianteiro"))
             panel.dianteiro = true;
         else if (!piece.isEmpty())
-            throw CommandError {QStringLiteral("tipo de peça desconhecido em --pieces: \"%1\" (use "
+            throw CommandError {QStringLiteral("tipo de peça desconhecido em --pieces: %1 (use "
                                                "traseiro, pa, dianteiro)")
-                                    .arg(item.trimmed()),
+                                    .arg(quoted(item.trimmed())),
                                 2};
     }
 }
@@ -94,17 +97,19 @@ public:
     void page(int index)
     {
         if (m_terminal)
-            m_err << "\r" << QStringLiteral("Gerando página %1").arg(index + 1) << Qt::flush;
+            m_err << QLatin1Char('\r') << QStringLiteral("Gerando página %1").arg(index + 1)
+                  << Qt::flush;
     }
     void message(const QString &text)
     {
         if (m_terminal)
-            m_err << "\r" << text.leftJustified(40) << Qt::flush;
+            m_err << QLatin1Char('\r') << text.leftJustified(40) << Qt::flush;
     }
     void done()
     {
         if (m_terminal)
-            m_err << "\r" << QString(40, QLatin1Char(' ')) << "\r" << Qt::flush;
+            m_err << QLatin1Char('\r') << QString(40, QLatin1Char(' ')) << QLatin1Char('\r')
+                  << Qt::flush;
     }
 
 private:
@@ -112,7 +117,25 @@ private:
     QTextStream m_err;
 };
 
-int run(QCommandLineParser &parser)
+// The bytes the user typed for an option's value (its last occurrence, as
+// the parser takes it): file names pass through whatever their encoding.
+QByteArray rawValue(const QCommandLineParser &parser, const QStringList &arguments,
+                    const QList<QByteArray> &raw, const QString &option)
+{
+    const QString spaced = QStringLiteral("--") + option;
+    const QString joined = spaced + QLatin1Char('=');
+    if (raw.size() == arguments.size()) {
+        for (int i = arguments.size() - 1; i > 0; --i) {
+            if (arguments.at(i).startsWith(joined))
+                return raw.at(i).mid(joined.size());
+            if (arguments.at(i - 1) == spaced)
+                return raw.at(i);
+        }
+    }
+    return QFile::encodeName(parser.value(option));
+}
+
+int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QByteArray> &raw)
 {
     // Arguments first: nothing is written or connected on a typing error.
     const QString database = required(parser, QStringLiteral("database"));
@@ -124,39 +147,37 @@ int run(QCommandLineParser &parser)
         throw CommandError {QStringLiteral("informe a senha (--password ou R120_PASSWORD)"), 2};
     bool ok = false;
     const double line = required(parser, QStringLiteral("line")).toDouble(&ok);
-    if (!ok)
-        throw CommandError {QStringLiteral("linha de produção inválida em --line: \"%1\"")
-                                .arg(parser.value(QStringLiteral("line"))),
+    if (!ok || !std::isfinite(line))
+        throw CommandError {QStringLiteral("linha de produção inválida em --line: %1")
+                                .arg(quoted(parser.value(QStringLiteral("line")))),
                             2};
     QString company;
     if (parser.isSet(QStringLiteral("company"))) {
         company = parser.value(QStringLiteral("company")).trimmed();
-        company.toDouble(&ok);
-        if (!ok)
+        const double number = company.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
             throw CommandError {
-                QStringLiteral("empresa inválida em --company: \"%1\"").arg(company), 2};
+                QStringLiteral("empresa inválida em --company: %1").arg(quoted(company)), 2};
     }
     quarters::FilterPanel panel;
     panel.linhaProducao = line;
     panel.dataAbate = dateOption(parser, QStringLiteral("slaughter"));
     panel.dataBase = dateOption(parser, QStringLiteral("base"));
+    if (panel.dataBase < panel.dataAbate)
+        throw CommandError {QStringLiteral("a data base (%1) é anterior à data do abate (%2)")
+                                .arg(parser.value(QStringLiteral("base")).trimmed(),
+                                     parser.value(QStringLiteral("slaughter")).trimmed()),
+                            2};
     panel.camaras = parser.values(QStringLiteral("chamber"));
     panel.destinos = parser.values(QStringLiteral("destination"));
     if (parser.isSet(QStringLiteral("pieces")))
         parsePieces(parser.value(QStringLiteral("pieces")), panel);
     panel.imprimirNumeroEtiqueta = parser.isSet(QStringLiteral("labels"));
-    const QString output = required(parser, QStringLiteral("pdf"));
+    required(parser, QStringLiteral("pdf"));
+    const QByteArray output = rawValue(parser, arguments, raw, QStringLiteral("pdf"));
 
-    // The pages go to a temporary file beside the output, renamed over it
-    // once complete: a failed run leaves no file, and no half-written one.
-    const QFileInfo target(output);
-    QTemporaryFile partial(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    if (!partial.open())
-        throw CommandError {
-            QStringLiteral("não foi possível gravar em %1: %2")
-                .arg(QDir::toNativeSeparators(target.absoluteFilePath()), partial.errorString())};
-    partial.close();
+    // A failed run leaves no file, and no half-written one.
+    PdfOutputFile file(output);
 
     Progress progress;
     progress.message(QStringLiteral("Conectando..."));
@@ -185,27 +206,17 @@ int run(QCommandLineParser &parser)
     generator->setPageReady([&](int page) { progress.page(page); });
     generator->run();
     const std::shared_ptr<report::Document> document = generator->document();
-    report::PdfDevice::write(*document, partial.fileName());
+    const QByteArray pdf = report::PdfDevice::toByteArray(*document);
     progress.done();
-
-    if (std::rename(QFile::encodeName(partial.fileName()).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData())
-        != 0)
-        throw CommandError {QStringLiteral("não foi possível gravar %1")
-                                .arg(QDir::toNativeSeparators(target.absoluteFilePath()))};
-    partial.setAutoRemove(false);
-    QFile::setPermissions(target.absoluteFilePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                              | QFileDevice::ReadOther);
-    QTextStream(stdout) << QStringLiteral("%1: %2 página(s)\n")
-                               .arg(QDir::toNativeSeparators(target.absoluteFilePath()))
-                               .arg(document->pageCount());
+    file.commit(pdf);
+    QTextStream(stdout)
+        << QStringLiteral("%1: %2 página(s)\n").arg(file.displayName()).arg(document->pageCount());
     return 0;
 }
 
 } // namespace
 
-int runReport(const QStringList &arguments)
+int runReport(const QStringList &arguments, const QList<QByteArray> &rawArguments)
 {
     QTextStream err(stderr);
     QCommandLineParser parser;
@@ -250,27 +261,28 @@ int runReport(const QStringList &arguments)
     });
     parser.process(arguments);
     if (!parser.positionalArguments().isEmpty()) {
-        err << "r120 report: argumento inesperado: " << parser.positionalArguments().first()
-            << " (veja r120 report --help)\n";
+        err << QStringLiteral("r120 report: argumento inesperado: %1 (veja r120 report --help)\n")
+                   .arg(quoted(parser.positionalArguments().first()));
         return 2;
     }
 
     // On a terminal the message starts on a line of its own, after the
     // progress line.
-    const char *start = isatty(fileno(stderr)) ? "\n" : "";
+    const QString line = isatty(fileno(stderr)) ? QStringLiteral("\nr120 report: %1\n")
+                                                : QStringLiteral("r120 report: %1\n");
     try {
-        return run(parser);
+        return run(parser, arguments, rawArguments);
     } catch (const CommandError &e) {
-        err << start << "r120 report: " << e.message << "\n";
+        err << line.arg(e.message);
         return e.code;
     } catch (const ui::Error &e) {
-        err << start << "r120 report: " << e.message() << "\n";
+        err << line.arg(e.message());
         return 1;
     } catch (const db::DatabaseError &e) {
-        err << start << "r120 report: " << e.message() << "\n";
+        err << line.arg(e.message());
         return 1;
     } catch (const std::exception &e) {
-        err << start << "r120 report: " << QString::fromUtf8(e.what()) << "\n";
+        err << line.arg(exceptionText(e.what()));
         return 1;
     }
 }

@@ -1,29 +1,34 @@
 #include "library/Exports.h"
 
-#include "library/LibraryModule.h"
+#include "library/ExportBodies.h"
+#include "library/ExportBoundary.h"
 
-using r120::library::LibraryModule;
+using r120::library::ExportBodies;
+using r120::library::ExportBoundary;
 
 extern "C" {
 
 R120_REGISTER void DBSyncXE(std::int32_t, std::int32_t, const char *settings)
 {
-    LibraryModule::dbSyncXE(settings);
+    ExportBoundary::run("DBSyncXE", &ExportBodies::logFailure,
+                        [settings] { ExportBodies::dbSyncXE(settings); });
 }
 
 R120_STDCALL void SetEmpresa(double codigoEmpresa)
 {
-    LibraryModule::setEmpresa(codigoEmpresa);
+    ExportBoundary::run("SetEmpresa", &ExportBodies::logFailure,
+                        [codigoEmpresa] { ExportBodies::setEmpresa(codigoEmpresa); });
 }
 
 void LibExit()
 {
-    LibraryModule::libExit();
+    ExportBoundary::run("LibExit", &ExportBodies::logFailure, [] { ExportBodies::libExit(); });
 }
 
 R120_REGISTER void Ex_F_RDisponibilidadeQuartos(std::int32_t, std::int32_t modal)
 {
-    LibraryModule::exRDisponibilidadeQuartos(modal & 0xff);
+    ExportBoundary::run("Ex_F_RDisponibilidadeQuartos", &ExportBodies::logFailure,
+                        [modal] { ExportBodies::exRDisponibilidadeQuartos(modal & 0xff); });
 }
 
 } // extern "C"

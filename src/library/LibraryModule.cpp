@@ -8,8 +8,11 @@
 #include "platform/ui/FormatSettings.h"
 #include "platform/ui/LibraryApplication.h"
 #include "platform/ui/MessageService.h"
+#include "reports/quarters/QuartersExport.h"
+#include "reports/quarters/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
+#include "session/DailyLog.h"
 #include "session/U_Global_Library.h"
 
 #include <cmath>
@@ -38,7 +41,10 @@ struct ModuleState
 
 ModuleState &state()
 {
-    static ModuleState s;
+    // Never destroyed by the runtime's exit handlers, which on Windows run
+    // at process exit too: then nothing may be torn down (LoadHook.cpp).
+    // A real unload empties it.
+    static ModuleState &s = *new ModuleState;
     return s;
 }
 
@@ -108,6 +114,7 @@ void LibraryModule::unload() noexcept
         return;
     integration::LiberarMapeamentos();
     s.app.reset();
+    quarters::F_RDisponibilidadeQuartos = nullptr;
     // Whatever LibExit left: the references must not outlive the objects.
     Global_Library = nullptr;
     search::F_PesquisaGlobal7 = nullptr;
@@ -159,6 +166,11 @@ void LibraryModule::libExit() noexcept
     if (s.app)
         s.app->cancelPendingSteps();
 
+    // Report windows still open work on Global_Library's connection: they
+    // go before it does.
+    if (s.app)
+        quarters::QuartersExport::releaseWindows(s.app->windowOwner());
+
     search::TF_PesquisaGlobal7 *search = search::F_PesquisaGlobal7;
     search::F_PesquisaGlobal7 = nullptr;
     delete search;
@@ -177,11 +189,22 @@ void LibraryModule::libExit() noexcept
 
 void LibraryModule::exRDisponibilidadeQuartos(int modal)
 {
-    session();
-    state().app->ensureApplication();
-    (void)modal;
-    throw ui::Error(QStringLiteral("O relatório R120 (Disponibilidade de Quartos) ainda não está "
-                                   "disponível nesta versão da biblioteca."));
+    TGlobal_Library &module = session();
+    ui::LibraryApplication &app = *state().app;
+    app.ensureApplication();
+    quarters::QuartersExport::open(app.windowOwner(), module.DBXConnection, (modal & 0xff) != 0);
+}
+
+void LibraryModule::logExportFailure(const char *exportName, const char *message) noexcept
+{
+    try {
+        session::DailyLog(TGlobal_Library::logFolder())
+            .write(QStringLiteral("%1: %2").arg(QString::fromUtf8(exportName),
+                                                QString::fromUtf8(message)),
+                   QStringLiteral("R120_"));
+    } catch (...) {
+        // The host gets the failure all the same.
+    }
 }
 
 } // namespace r120::library

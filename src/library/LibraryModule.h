@@ -34,6 +34,11 @@ public:
     static void libExit() noexcept;
     // Ex_F_RDisponibilidadeQuartos: only the low byte of `modal` counts.
     static void exRDisponibilidadeQuartos(int modal);
+
+    // An export's failure, as the boundary hands it to the host on Windows:
+    // "<export>: <message>" in the daily log "R120_" beside the host's
+    // program. Never raises; a log that cannot be written is skipped.
+    static void logExportFailure(const char *exportName, const char *message) noexcept;
 };
 
 } // namespace r120::library

@@ -1,3 +1,4 @@
+#include "library/ExportBoundary.h"
 #include "library/LibraryModule.h"
 
 // Runs the library's load and unload steps when the system loads and
@@ -11,11 +12,15 @@ extern "C" void r120_load_hook_anchor() { }
 
 #include <windows.h>
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+// At process exit (DLL_PROCESS_DETACH with `reserved` set) nothing is torn
+// down: the system reclaims the memory, and destroying windows or Qt objects
+// there would run under the loader lock with other modules gone already.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH)
         r120::library::LibraryModule::load();
-    else if (reason == DLL_PROCESS_DETACH)
+    else if (reason == DLL_PROCESS_DETACH
+             && r120::library::ExportBoundary::releasesOnDetach(reserved))
         r120::library::LibraryModule::unload();
     return TRUE;
 }

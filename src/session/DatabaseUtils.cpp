@@ -4,6 +4,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Error.h"
+#include "session/LogoBitmap_p.h"
 #include "session/U_Global_Library.h"
 
 #include <QBuffer>
@@ -44,6 +45,10 @@ QString valueColumnLine(db::VarType type)
     }
 }
 
+} // namespace
+
+namespace detail {
+
 std::optional<QImage> bitmapFrom(const QByteArray &bytes)
 {
     // A bitmap file starts with "BM"; the reader must not guess another
@@ -60,7 +65,7 @@ std::optional<QImage> bitmapFrom(const QByteArray &bytes)
     return image;
 }
 
-} // namespace
+} // namespace detail
 
 double GetDataServidor()
 {
@@ -101,7 +106,7 @@ std::optional<QImage> GetLogotipoEmpresa(db::Connection &connection) noexcept
         const db::Field &logo = data.fieldByName(QStringLiteral("LOGOTIPO"));
         if (logo.isNull())
             return std::nullopt;
-        return bitmapFrom(logo.value().toBytes());
+        return detail::bitmapFrom(logo.value().toBytes());
     } catch (...) {
         return std::nullopt;
     }

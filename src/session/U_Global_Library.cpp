@@ -133,6 +133,14 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection &Sender)
     // The password travels as a quoted name, so that no character of it can
     // change what the command does; a quoted name cannot hold a quote.
     const QString rolePassword = DeploymentSettings::current().rolePassword;
+    if (rolePassword.isEmpty()) {
+        // Sent as it is, the server would only refuse a zero-length name.
+        throw db::DatabaseError(db::ErrorCategory::Authentication, 1979,
+                                QStringLiteral("[R120] A senha do papel KORVA_USER não está "
+                                               "configurada: defina R120_ROLE_PASSWORD no "
+                                               "ambiente ou no arquivo r120.conf ao lado da "
+                                               "biblioteca"));
+    }
     for (const QChar c : rolePassword) {
         if (c == QLatin1Char('"') || c.category() == QChar::Other_Control) {
             throw db::DatabaseError(db::ErrorCategory::Authentication, 1979,

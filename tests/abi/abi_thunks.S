@@ -1,20 +1,22 @@
-// The thunks declared in AbiThunks.h. Both keep a frame pointer and say so
-// in their CFI, so that an exception raised by the callee unwinds through
-// them into the C++ caller, which gets its EBX, ESI, EDI and EBP back from
-// the slots saved here.
+// The thunk declared in AbiThunks.h. It hands the callee EBP as a plain
+// register, so it keeps its own frame pointer in two places: a static word,
+// from which it finds its frame once the callee has returned (whatever the
+// callee did to ESP), and a stack slot above the callee's words, through
+// which its CFI finds the frame while an exception unwinds from the callee
+// into the C++ caller (which gets EBX, ESI, EDI and EBP back from the slots
+// saved here).
 
 #include "AbiThunks.h"
 
         .text
 
-// void r120_abi_call_register(const void *fn, uint32_t eax, uint32_t edx,
-//                             uint32_t ecx, const uint32_t *stack, AbiCall *out)
-// Arguments from EBP: 8 fn, 12 eax, 16 edx, 20 ecx, 24 stack, 28 out.
-        .globl  r120_abi_call_register
-        .hidden r120_abi_call_register
-        .type   r120_abi_call_register, @function
+// void r120_abi_call(const AbiSetup *setup, AbiCall *out)
+// Arguments from EBP: 8 setup, 12 out.
+        .globl  r120_abi_call
+        .hidden r120_abi_call
+        .type   r120_abi_call, @function
         .p2align 4
-r120_abi_call_register:
+r120_abi_call:
         .cfi_startproc
         pushl   %ebp
         .cfi_def_cfa_offset 8
@@ -28,89 +30,74 @@ r120_abi_call_register:
         pushl   %edi
         .cfi_offset %edi, -20
 
-        andl    $-16, %esp
-        subl    $16, %esp
-        movl    24(%ebp), %eax          // the stack words, at 0, 4 and 8 of ESP
-        movl    0(%eax), %ecx
-        movl    %ecx, 0(%esp)
-        movl    4(%eax), %ecx
-        movl    %ecx, 4(%esp)
-        movl    8(%eax), %ecx
-        movl    %ecx, 8(%esp)
-        movl    $0, 12(%esp)
-
-        movl    28(%ebp), %eax
-        movl    %esp, 0(%eax)           // out->espBefore
-
-        movl    $R120_ABI_EBX, %ebx
-        movl    $R120_ABI_ESI, %esi
-        movl    $R120_ABI_EDI, %edi
+        call    1f                      // EBX: the GOT, for the static words
+1:      popl    %ebx
+        addl    $_GLOBAL_OFFSET_TABLE_+(.-1b), %ebx
+        movl    %ebp, frame@GOTOFF(%ebx)
         movl    12(%ebp), %eax
-        movl    16(%ebp), %edx
-        movl    20(%ebp), %ecx
-        call    *8(%ebp)
+        movl    %eax, result@GOTOFF(%ebx)
+        fnstcw  callerX87@GOTOFF(%ebx)
+        stmxcsr callerMxcsr@GOTOFF(%ebx)
 
-        movl    28(%ebp), %eax
-        movl    %esp, 4(%eax)           // out->espAfter
-        movl    %ebx, 8(%eax)
-        movl    %esi, 12(%eax)
-        movl    %edi, 16(%eax)
-
-        leal    -12(%ebp), %esp
-        popl    %edi
-        .cfi_restore %edi
-        popl    %esi
-        .cfi_restore %esi
-        popl    %ebx
-        .cfi_restore %ebx
-        popl    %ebp
-        .cfi_restore %ebp
-        .cfi_def_cfa %esp, 4
-        ret
-        .cfi_endproc
-        .size   r120_abi_call_register, .-r120_abi_call_register
-
-// void r120_abi_call_stdcall_double(const void *fn, double value, AbiCall *out)
-// Arguments from EBP: 8 fn, 12 value (low word), 16 value (high word), 20 out.
-        .globl  r120_abi_call_stdcall_double
-        .hidden r120_abi_call_stdcall_double
-        .type   r120_abi_call_stdcall_double, @function
-        .p2align 4
-r120_abi_call_stdcall_double:
-        .cfi_startproc
-        pushl   %ebp
-        .cfi_def_cfa_offset 8
-        .cfi_offset %ebp, -8
-        movl    %esp, %ebp
-        .cfi_def_cfa_register %ebp
-        pushl   %ebx
-        .cfi_offset %ebx, -12
-        pushl   %esi
-        .cfi_offset %esi, -16
-        pushl   %edi
-        .cfi_offset %edi, -20
-
+        movl    8(%ebp), %esi           // the setup
         andl    $-16, %esp
-        subl    $8, %esp                // 16-byte aligned again once the double is in
-        movl    20(%ebp), %eax
-        movl    %esp, 0(%eax)           // out->espBefore, before the argument
-        pushl   16(%ebp)
-        pushl   12(%ebp)
+        subl    $48, %esp
+        addl    R120_ABI_SETUP_MISALIGNMENT(%esi), %esp
+        movl    R120_ABI_SETUP_STACK+0(%esi), %eax
+        movl    %eax, 0(%esp)
+        movl    R120_ABI_SETUP_STACK+4(%esi), %eax
+        movl    %eax, 4(%esp)
+        movl    R120_ABI_SETUP_STACK+8(%esi), %eax
+        movl    %eax, 8(%esp)
+        movl    R120_ABI_SETUP_STACK+12(%esi), %eax
+        movl    %eax, 12(%esp)
+        movl    R120_ABI_SETUP_FN(%esi), %eax
+        movl    %eax, 16(%esp)
+        movl    %ebp, 20(%esp)
+        // Until the callee returns, the frame is found through 20(%esp):
+        // CFA = *(ESP + 20) + 8 (DW_CFA_def_cfa_expression: DW_OP_breg4 20,
+        // DW_OP_deref, DW_OP_plus_uconst 8).
+        .cfi_escape 0x0f, 0x05, 0x74, 0x14, 0x06, 0x23, 0x08
 
+        fldcw   R120_ABI_SETUP_X87(%esi)
+        ldmxcsr R120_ABI_SETUP_MXCSR(%esi)
+        cld
+        movl    result@GOTOFF(%ebx), %eax
+        movl    %esp, R120_ABI_CALL_ESP_BEFORE(%eax)
+
+        movl    R120_ABI_SETUP_EDX(%esi), %edx
+        movl    R120_ABI_SETUP_ECX(%esi), %ecx
+        movl    R120_ABI_SETUP_EAX(%esi), %eax
         movl    $R120_ABI_EBX, %ebx
         movl    $R120_ABI_ESI, %esi
         movl    $R120_ABI_EDI, %edi
-        movl    $0xEAEAEAEA, %eax
-        movl    $0xEDEDEDED, %edx
-        movl    $0xECECECEC, %ecx
-        call    *8(%ebp)
+        movl    $R120_ABI_EBP, %ebp
+        call    *16(%esp)
 
-        movl    20(%ebp), %eax
-        movl    %esp, 4(%eax)           // out->espAfter
-        movl    %ebx, 8(%eax)
-        movl    %esi, 12(%eax)
-        movl    %edi, 16(%eax)
+        movl    %esp, %eax
+        call    2f                      // ECX: the GOT again
+2:      popl    %ecx
+        addl    $_GLOBAL_OFFSET_TABLE_+(.-2b), %ecx
+        movl    result@GOTOFF(%ecx), %edx
+        movl    %eax, R120_ABI_CALL_ESP_AFTER(%edx)
+        movl    %ebx, R120_ABI_CALL_EBX(%edx)
+        movl    %esi, R120_ABI_CALL_ESI(%edx)
+        movl    %edi, R120_ABI_CALL_EDI(%edx)
+        movl    %ebp, R120_ABI_CALL_EBP(%edx)
+        pushfl
+        popl    %eax
+        movl    %eax, R120_ABI_CALL_EFLAGS(%edx)
+        movl    $0, R120_ABI_CALL_X87(%edx)
+        fnstcw  R120_ABI_CALL_X87(%edx)
+        stmxcsr R120_ABI_CALL_MXCSR(%edx)
 
+        // The caller's state back, whatever the callee left.
+        cld
+        fnclex
+        fldcw   callerX87@GOTOFF(%ecx)
+        ldmxcsr callerMxcsr@GOTOFF(%ecx)
+        movl    frame@GOTOFF(%ecx), %ebp
+        .cfi_def_cfa %ebp, 8
         leal    -12(%ebp), %esp
         popl    %edi
         .cfi_restore %edi
@@ -123,6 +110,33 @@ r120_abi_call_stdcall_double:
         .cfi_def_cfa %esp, 4
         ret
         .cfi_endproc
-        .size   r120_abi_call_stdcall_double, .-r120_abi_call_stdcall_double
+        .size   r120_abi_call, .-r120_abi_call
+
+// void r120_abi_rude_probe()
+        .globl  r120_abi_rude_probe
+        .hidden r120_abi_rude_probe
+        .type   r120_abi_rude_probe, @function
+        .p2align 4
+r120_abi_rude_probe:
+        .cfi_startproc
+        movl    $0, %ebp
+        std
+        pushl   $0x9FC0
+        .cfi_adjust_cfa_offset 4
+        ldmxcsr (%esp)
+        movl    $0x0F7F, (%esp)
+        fldcw   (%esp)
+        popl    %eax
+        .cfi_adjust_cfa_offset -4
+        ret     $4
+        .cfi_endproc
+        .size   r120_abi_rude_probe, .-r120_abi_rude_probe
+
+        .bss
+        .p2align 2
+frame:          .zero 4
+result:         .zero 4
+callerMxcsr:    .zero 4
+callerX87:      .zero 4
 
         .section .note.GNU-stack,"",@progbits

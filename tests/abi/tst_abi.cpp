@@ -6,60 +6,182 @@
 #include <QStringList>
 #include <QtTest>
 #include <cstdint>
+#include <cstring>
 #include <dlfcn.h>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 
-// The exports called on 32-bit x86 exactly as the host calls them: through
-// assembly thunks that put the arguments in EAX, EDX, ECX or push an 8-byte
-// double, never through a C++ declaration of the library's conventions. A
-// failure names the export and the check: the stack pointer (what the
-// callee removed), a callee-saved register, or an argument that did not
-// arrive.
+// The exports called on 32-bit x86 exactly as the plant's host calls them:
+// through an assembly thunk that puts the arguments in EAX, EDX, ECX or on
+// the stack, with the stack pointer at each remainder modulo 16 (a host that
+// is not a GCC program keeps only 4-byte alignment) and with the host's x87
+// control word, never through a C++ declaration of the library's
+// conventions. A failure names the export and the check: the stack pointer
+// (what the callee removed), a callee-saved register, the direction flag,
+// a floating-point control word, or an argument that did not arrive.
 
 namespace {
 
 const char *const notAStdException = "<not a std::exception>";
 const char *const stateQuery = "SELECT DEVDB_SESSION('USER'), DEVDB_SESSION('ROLE'), "
                                "DEVDB_SESSION('NLS'), KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL";
-// What a callee that took its arguments from the stack would read.
-constexpr std::uint32_t stackGarbage = 0x0BADF00D;
-constexpr std::uint32_t decoyModal = 0x5A; // a low byte that no row passes in EDX
 const char *const decoyCompany = "66";
+// The low byte of the decoy's address: what a callee that took the modal
+// flag from the stack would see.
+constexpr std::uint32_t decoyModal = 0x5A;
+constexpr std::uint32_t directionFlag = 1u << 10;
+// The bits that count: x87 bits 6 and 7 are reserved (bit 6 reads back as 1
+// on most processors); MXCSR without its exception flags.
+constexpr std::uint16_t x87ControlBits = 0x1F3F;
+constexpr std::uint32_t mxcsrControlBits = 0xFFC0;
+
+// The words the library must not read (the registers and stack slots that a
+// wrong convention would take an argument from) all point at one decoy:
+// settings text with company 66, at an address whose low byte is 0x5A. An
+// export that reads the wrong place finds a valid text or flag instead of
+// crashing, and the argument checks tell which place it read.
+alignas(256) char decoyBlock[4096];
 
 std::uint32_t address(const void *p)
 {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
-QString hex(std::uint32_t value)
+std::uint32_t decoy()
 {
-    return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0'));
+    return address(decoyBlock + decoyModal);
 }
 
-// Runs one thunk call; the text of the exception that left it, empty when
-// the call returned.
-template<typename Call> QString thrownBy(Call call)
+QString hex(std::uint32_t value, int digits = 8)
 {
-    try {
-        call();
-        return QString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QLatin1String(notAStdException);
+    return QStringLiteral("0x%1").arg(value, digits, 16, QLatin1Char('0'));
+}
+
+// How the calling program treats the stack and the floating-point unit.
+struct Host
+{
+    std::uint32_t misalignment = 0; // ESP modulo 16 at the call
+    std::uint16_t x87ControlWord = 0x037F;
+    std::uint32_t mxcsr = 0x1F80;
+};
+
+// The platform's control words, and those of the plant's host, whose
+// runtime keeps the x87 control word 0x1332 (invalid operation, division by
+// zero and overflow raise); its MXCSR 0x1900 unmasks the same three.
+const Host platformHost;
+const Host plantHost = {0, 0x1332, 0x1900};
+
+// One row per stack remainder, with each set of control words.
+void addHostRows()
+{
+    QTest::addColumn<Host>("host");
+    for (const Host &base : {platformHost, plantHost}) {
+        for (std::uint32_t misalignment : {0u, 4u, 8u, 12u}) {
+            Host host = base;
+            host.misalignment = misalignment;
+            QTest::addRow("ESP%%16=%u, x87 %s", misalignment,
+                          qPrintable(hex(base.x87ControlWord, 4)))
+                << host;
+        }
     }
 }
 
-// The stack and register checks of a call that returned. `pushed` is what
-// the thunk pushed as arguments; `removed` what the convention has the
-// callee take off again.
-QStringList frameFailures(const char *name, const AbiCall &call, int pushed, int removed)
+// This process's own floating-point state, given back after a call that
+// raised (the thunk gives it back itself when the callee returns).
+class FloatingPointGuard
+{
+public:
+    FloatingPointGuard() { asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(m_x87), "=m"(m_mxcsr)); }
+    ~FloatingPointGuard()
+    {
+        asm volatile("cld\n\tfnclex\n\tfldcw %0\n\tldmxcsr %1" ::"m"(m_x87), "m"(m_mxcsr));
+    }
+    FloatingPointGuard(const FloatingPointGuard &) = delete;
+    FloatingPointGuard &operator=(const FloatingPointGuard &) = delete;
+
+    static std::uint16_t x87()
+    {
+        std::uint16_t value;
+        asm volatile("fnstcw %0" : "=m"(value));
+        return value;
+    }
+    static std::uint32_t mxcsr()
+    {
+        std::uint32_t value;
+        asm volatile("stmxcsr %0" : "=m"(value));
+        return value;
+    }
+
+private:
+    std::uint16_t m_x87 = 0;
+    std::uint32_t m_mxcsr = 0;
+};
+
+// One call through the thunk.
+struct HostCall
+{
+    QString error; // the exception's text; empty when the call returned
+    AbiCall frame; // filled when it returned
+    std::uint16_t x87AtCatch = 0; // when it raised, as the handler found them
+    std::uint32_t mxcsrAtCatch = 0;
+};
+
+HostCall callAsHost(const AbiSetup &setup)
+{
+    HostCall call;
+    const FloatingPointGuard guard;
+    try {
+        r120_abi_call(&setup, &call.frame);
+    } catch (const std::exception &e) {
+        call.x87AtCatch = FloatingPointGuard::x87();
+        call.mxcsrAtCatch = FloatingPointGuard::mxcsr();
+        call.error = QString::fromUtf8(e.what());
+        if (call.error.isEmpty())
+            call.error = QStringLiteral("<empty message>");
+    } catch (...) {
+        call.x87AtCatch = FloatingPointGuard::x87();
+        call.mxcsrAtCatch = FloatingPointGuard::mxcsr();
+        call.error = QLatin1String(notAStdException);
+    }
+    return call;
+}
+
+// Register convention: EAX, EDX, ECX as given, the decoy in every stack slot.
+AbiSetup registerCall(const void *fn, const Host &host, std::uint32_t eax, std::uint32_t edx,
+                      std::uint32_t ecx)
+{
+    AbiSetup setup;
+    setup.fn = fn;
+    setup.eax = eax;
+    setup.edx = edx;
+    setup.ecx = ecx;
+    for (std::uint32_t &word : setup.stack)
+        word = decoy();
+    setup.misalignment = host.misalignment;
+    setup.x87ControlWord = host.x87ControlWord;
+    setup.mxcsr = host.mxcsr;
+    return setup;
+}
+
+// Stdcall with one 8-byte double on the stack; the decoy in the registers
+// and the stack slots above the double.
+AbiSetup stdcallDouble(const void *fn, const Host &host, double value)
+{
+    AbiSetup setup = registerCall(fn, host, decoy(), decoy(), decoy());
+    std::memcpy(setup.stack, &value, sizeof value);
+    return setup;
+}
+
+// The checks of a call that returned. `removed` is what the convention has
+// the callee take off the stack.
+QStringList frameFailures(const char *name, const AbiSetup &setup, const HostCall &call,
+                          int removed)
 {
     QStringList failures;
-    const std::int64_t actual = std::int64_t(call.espAfter) - std::int64_t(call.espBefore) + pushed;
+    const AbiCall &frame = call.frame;
+    const std::int64_t actual = std::int64_t(frame.espAfter) - std::int64_t(frame.espBefore);
     if (actual != removed) {
         failures << QStringLiteral("%1: stack check: the export removed %2 bytes of arguments, "
                                    "the convention %3 (ESP %4 before the call, %5 after)")
@@ -67,15 +189,16 @@ QStringList frameFailures(const char *name, const AbiCall &call, int pushed, int
                         .arg(actual)
                         .arg(removed ? QStringLiteral("removes %1").arg(removed)
                                      : QStringLiteral("leaves them all to the caller"))
-                        .arg(hex(call.espBefore), hex(call.espAfter));
+                        .arg(hex(frame.espBefore), hex(frame.espAfter));
     }
     const struct
     {
         const char *reg;
         std::uint32_t before, after;
-    } saved[] = {{"EBX", R120_ABI_EBX, call.ebx},
-                 {"ESI", R120_ABI_ESI, call.esi},
-                 {"EDI", R120_ABI_EDI, call.edi}};
+    } saved[] = {{"EBX", R120_ABI_EBX, frame.ebx},
+                 {"ESI", R120_ABI_ESI, frame.esi},
+                 {"EDI", R120_ABI_EDI, frame.edi},
+                 {"EBP", R120_ABI_EBP, frame.ebp}};
     for (const auto &r : saved) {
         if (r.before != r.after) {
             failures << QStringLiteral("%1: register check: callee-saved %2 is %3 after the call, "
@@ -84,18 +207,62 @@ QStringList frameFailures(const char *name, const AbiCall &call, int pushed, int
                                  hex(r.before));
         }
     }
+    if (frame.eflags & directionFlag)
+        failures << QStringLiteral("%1: flag check: the direction flag is set after the call")
+                        .arg(QLatin1String(name));
+    const std::uint16_t x87 = frame.x87ControlWord & 0xFFFF;
+    if ((x87 & x87ControlBits) != (setup.x87ControlWord & x87ControlBits)) {
+        failures << QStringLiteral("%1: x87 check: control word %2 after the call, %3 before")
+                        .arg(QLatin1String(name), hex(x87, 4), hex(setup.x87ControlWord, 4));
+    }
+    if ((frame.mxcsr & mxcsrControlBits) != (setup.mxcsr & mxcsrControlBits)) {
+        failures << QStringLiteral("%1: MXCSR check: %2 after the call, %3 before")
+                        .arg(QLatin1String(name), hex(frame.mxcsr, 4), hex(setup.mxcsr, 4));
+    }
     return failures;
 }
 
-// Fails the test function with every failed check of one call.
-#define VERIFY_FRAME(name, call, pushed, removed)                                                  \
+// The checks of a call that raised: the handler finds the host's
+// floating-point state, not the library's.
+QStringList raiseFailures(const char *name, const AbiSetup &setup, const HostCall &call)
+{
+    QStringList failures;
+    if (call.error == QLatin1String(notAStdException))
+        failures << QStringLiteral("%1 raised something that is not a std::exception")
+                        .arg(QLatin1String(name));
+    if ((call.x87AtCatch & x87ControlBits) != (setup.x87ControlWord & x87ControlBits)) {
+        failures << QStringLiteral("%1: x87 check: the handler found control word %2, the host "
+                                   "had %3")
+                        .arg(QLatin1String(name), hex(call.x87AtCatch, 4),
+                             hex(setup.x87ControlWord, 4));
+    }
+    if ((call.mxcsrAtCatch & mxcsrControlBits) != (setup.mxcsr & mxcsrControlBits)) {
+        failures << QStringLiteral("%1: MXCSR check: the handler found %2, the host had %3")
+                        .arg(QLatin1String(name), hex(call.mxcsrAtCatch, 4), hex(setup.mxcsr, 4));
+    }
+    return failures;
+}
+
+// A call that must return: fails the test function with the exception or
+// with every failed check.
+#define VERIFY_RETURNED(name, setup, call, removed)                                                \
     do {                                                                                           \
-        const QStringList failures_ = frameFailures(name, call, pushed, removed);                  \
+        QVERIFY2((call).error.isEmpty(),                                                           \
+                 qPrintable(QStringLiteral(name " raised: ") + (call).error));                     \
+        const QStringList failures_ = frameFailures(name, setup, call, removed);                   \
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join(QLatin1Char('\n'))));              \
     } while (false)
 
-// The built library, loaded as the host loads it. Its functions are only
-// addresses here; the thunks know the conventions.
+// A call that must raise.
+#define VERIFY_RAISED(name, setup, call)                                                           \
+    do {                                                                                           \
+        QVERIFY2(!(call).error.isEmpty(), name " returned; it should have raised");                \
+        const QStringList failures_ = raiseFailures(name, setup, call);                            \
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join(QLatin1Char('\n'))));              \
+    } while (false)
+
+// The test build of the library, loaded as the host loads it. Its
+// functions are only addresses here; the thunk knows the conventions.
 class Library
 {
 public:
@@ -131,9 +298,11 @@ public:
     // The first row of `sql` on the session, "a|b|c"; "ERROR: ..." on failure.
     QString query(const char *sql) const
     {
-        QString row;
-        const QString error = thrownBy([&] { row = QString::fromUtf8(m_query(sql)); });
-        return error.isEmpty() ? row : QStringLiteral("ERROR: ") + error;
+        try {
+            return QString::fromUtf8(m_query(sql));
+        } catch (const std::exception &e) {
+            return QStringLiteral("ERROR: ") + QString::fromUtf8(e.what());
+        }
     }
     // The modal flag that the last Ex_F_RDisponibilidadeQuartos call handed
     // on, -1 when none came since the last look.
@@ -159,8 +328,8 @@ private:
     int (*m_takeReportFlag)() = nullptr;
 };
 
-// Probes compiled here with known conventions: they show that the thunks and
-// checks tell the conventions apart.
+// Probes compiled here with known conventions: they show that the thunk and
+// the checks tell the conventions apart.
 struct ProbeSeen
 {
     std::uint32_t a = 0, b = 0, c = 0;
@@ -204,6 +373,8 @@ __attribute__((regparm(3), noinline)) void registerClobberingProbe(std::uint32_t
 
 } // namespace
 
+Q_DECLARE_METATYPE(Host)
+
 class tst_Abi : public QObject
 {
     Q_OBJECT
@@ -222,21 +393,11 @@ private:
             .arg(QLatin1String(DevDatabase::User), QString::fromLatin1(company));
     }
 
-    // DBSyncXE through the register thunk: `settings` in ECX; the stack
-    // holds a decoy text with company 66 where a stack-reading export would
-    // look for its third argument.
-    QString callDBSyncXE(Library &lib, std::uint32_t eax, std::uint32_t edx, const QByteArray &text,
-                         AbiCall &call)
+    // DBSyncXE as the host calls it: `text` in ECX, the decoy in EAX, EDX
+    // and where a stack-reading export would look for its arguments.
+    AbiSetup dbSyncXECall(const Library &lib, const Host &host, const char *text) const
     {
-        const QByteArray decoy = settings(decoyCompany);
-        const std::uint32_t stack[3] = {stackGarbage, stackGarbage, address(decoy.constData())};
-        return thrownBy([&] {
-            r120_abi_call_register(lib.dbSyncXE, eax, edx, address(text.constData()), stack, &call);
-        });
-    }
-    QString callSetEmpresa(Library &lib, double code, AbiCall &call)
-    {
-        return thrownBy([&] { r120_abi_call_stdcall_double(lib.setEmpresa, code, &call); });
+        return registerCall(lib.dbSyncXE, host, decoy(), decoy(), address(text));
     }
 
 private slots:
@@ -244,193 +405,210 @@ private slots:
     {
         m_db = std::make_unique<DevDatabase>();
         qputenv("R120_ROLE_PASSWORD", DevDatabase::RolePassword);
+        const QByteArray decoyText = settings(decoyCompany);
+        QVERIFY(decoyModal + decoyText.size() < sizeof decoyBlock);
+        std::memcpy(decoyBlock + decoyModal, decoyText.constData(), decoyText.size() + 1);
+        QCOMPARE(decoy() & 0xFF, decoyModal);
     }
 
     // The checks themselves: a probe of the wrong convention is caught.
-    void thunksTellConventionsApart()
+    void thunkTellsConventionsApart()
     {
-        const std::uint32_t stack[3] = {0xA1, 0xA2, 0xA3};
-        AbiCall call;
-        probeSeen = {};
-        r120_abi_call_register(reinterpret_cast<const void *>(&registerProbe), 0xE1, 0xE2, 0xE3,
-                               stack, &call);
-        QCOMPARE(probeSeen.a, 0xE1u);
-        QCOMPARE(probeSeen.b, 0xE2u);
-        QCOMPARE(probeSeen.c, 0xE3u);
-        VERIFY_FRAME("registerProbe", call, 0, 0);
+        for (std::uint32_t misalignment : {0u, 4u, 8u, 12u}) {
+            const Host host = {misalignment, 0x1332, 0x1900};
+            probeSeen = {};
+            AbiSetup setup = registerCall(reinterpret_cast<const void *>(&registerProbe), host,
+                                          0xE1, 0xE2, 0xE3);
+            HostCall call = callAsHost(setup);
+            QCOMPARE(probeSeen.a, 0xE1u);
+            QCOMPARE(probeSeen.b, 0xE2u);
+            QCOMPARE(probeSeen.c, 0xE3u);
+            VERIFY_RETURNED("registerProbe", setup, call, 0);
+            QCOMPARE(call.frame.espBefore % 16, misalignment);
+        }
 
         probeSeen = {};
-        r120_abi_call_register(reinterpret_cast<const void *>(&cdeclProbe), 0xE1, 0xE2, 0xE3, stack,
-                               &call);
-        QCOMPARE(probeSeen.c, 0xA3u); // read the stack, not ECX
+        AbiSetup setup = registerCall(reinterpret_cast<const void *>(&cdeclProbe), platformHost,
+                                      0xE1, 0xE2, 0xE3);
+        callAsHost(setup);
+        QCOMPARE(probeSeen.c, decoy()); // read the stack, not ECX
 
-        r120_abi_call_stdcall_double(reinterpret_cast<const void *>(&stdcallProbe), 2.5, &call);
+        setup = stdcallDouble(reinterpret_cast<const void *>(&stdcallProbe), plantHost, 2.5);
+        HostCall call = callAsHost(setup);
         QCOMPARE(probeSeen.value, 2.5);
-        VERIFY_FRAME("stdcallProbe", call, 8, 8);
+        VERIFY_RETURNED("stdcallProbe", setup, call, 8);
 
-        r120_abi_call_stdcall_double(reinterpret_cast<const void *>(&cdeclDoubleProbe), 3.5, &call);
+        setup = stdcallDouble(reinterpret_cast<const void *>(&cdeclDoubleProbe), plantHost, 3.5);
+        call = callAsHost(setup);
         QCOMPARE(probeSeen.value, 3.5);
-        const QStringList cdeclFailures = frameFailures("cdeclDoubleProbe", call, 8, 8);
+        const QStringList cdeclFailures = frameFailures("cdeclDoubleProbe", setup, call, 8);
         QCOMPARE(cdeclFailures.size(), 1);
         QVERIFY2(cdeclFailures.front().startsWith(
                      QLatin1String("cdeclDoubleProbe: stack check: the export removed 0 bytes")),
                  qPrintable(cdeclFailures.front()));
 
-        r120_abi_call_register(reinterpret_cast<const void *>(&registerClobberingProbe), 0, 0, 0,
-                               stack, &call);
-        const QStringList clobbered = frameFailures("registerClobberingProbe", call, 0, 0);
+        setup = registerCall(reinterpret_cast<const void *>(&registerClobberingProbe), platformHost,
+                             0, 0, 0);
+        call = callAsHost(setup);
+        const QStringList clobbered = frameFailures("registerClobberingProbe", setup, call, 0);
         QCOMPARE(clobbered.size(), 2);
         QVERIFY2(clobbered.join(QLatin1Char('\n')).contains(QLatin1String("EBX is 0x00000000")),
                  qPrintable(clobbered.join(QLatin1Char('\n'))));
 
-        // An exception passes the thunk and leaves this frame intact.
+        // Stack, EBP, direction flag, x87 control word and MXCSR all wrong.
+        setup = registerCall(reinterpret_cast<const void *>(&r120_abi_rude_probe), plantHost, 0, 0,
+                             0);
+        call = callAsHost(setup);
+        const QStringList rude = frameFailures("rudeProbe", setup, call, 0);
+        QCOMPARE(rude.size(), 5);
+        const QString rudeText = rude.join(QLatin1Char('\n'));
+        for (const char *check : {"removed 4 bytes", "EBP is 0x00000000", "direction flag",
+                                  "control word 0x0f7f", "MXCSR check: 0x9fc0"}) {
+            QVERIFY2(rudeText.contains(QLatin1String(check)), qPrintable(rudeText));
+        }
+        // The thunk gave this process its own state back.
+        QCOMPARE(FloatingPointGuard::x87(), std::uint16_t(0x037F));
+
+        // An exception passes the thunk, at any misalignment, and leaves this
+        // frame intact; the handler finds what the callee left.
         volatile int kept = 42;
-        QCOMPARE(thrownBy([&] {
-                     r120_abi_call_register(reinterpret_cast<const void *>(&throwingProbe), 0, 0, 0,
-                                            stack, &call);
-                 }),
-                 QStringLiteral("probe"));
+        for (std::uint32_t misalignment : {0u, 4u, 8u, 12u}) {
+            setup = registerCall(reinterpret_cast<const void *>(&throwingProbe),
+                                 {misalignment, 0x037F, 0x1F80}, 0, 0, 0);
+            call = callAsHost(setup);
+            QCOMPARE(call.error, QStringLiteral("probe"));
+            QVERIFY(raiseFailures("throwingProbe", setup, call).isEmpty());
+        }
         QCOMPARE(kept, 42);
     }
 
-    void dbSyncXE_data()
-    {
-        QTest::addColumn<quint32>("eax");
-        QTest::addColumn<quint32>("edx");
-        QTest::addColumn<QByteArray>("company");
-
-        // EAX and EDX carry arguments that the library never reads.
-        QTest::newRow("zeros") << 0u << 0u << QByteArray("12");
-        QTest::newRow("all ones") << 0xFFFFFFFFu << 0xFFFFFFFFu << QByteArray("3");
-        QTest::newRow("pointer-like garbage") << 0xDEADBEEFu << 0x00000010u << QByteArray("1");
-    }
+    void dbSyncXE_data() { addHostRows(); }
     void dbSyncXE()
     {
-        QFETCH(quint32, eax);
-        QFETCH(quint32, edx);
-        QFETCH(QByteArray, company);
+        QFETCH(Host, host);
         Library lib;
         QVERIFY2(lib.isValid(), qPrintable(lib.error()));
 
-        AbiCall call;
-        const QString error = callDBSyncXE(lib, eax, edx, settings(company), call);
-        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("DBSyncXE raised: ") + error));
-        VERIFY_FRAME("DBSyncXE", call, 0, 0);
+        // The first call starts the library's application, the second
+        // reconnects: both run much of the toolkit.
+        for (const char *const company : {"12", "3"}) {
+            const QByteArray text = settings(company);
+            const AbiSetup setup = dbSyncXECall(lib, host, text.constData());
+            const HostCall call = callAsHost(setup);
+            VERIFY_RETURNED("DBSyncXE", setup, call, 0);
 
-        const QString state = lib.query(stateQuery);
-        QVERIFY2(state != sessionState(decoyCompany),
-                 "DBSyncXE: argument check: the settings were read from the stack (the decoy's "
-                 "company 66), not from ECX");
-        QVERIFY2(state == sessionState(company),
-                 qPrintable(QStringLiteral("DBSyncXE: argument check: the settings in ECX were "
-                                           "not applied: session %1, expected %2")
-                                .arg(state, sessionState(company))));
+            const QString state = lib.query(stateQuery);
+            QVERIFY2(state != sessionState(decoyCompany),
+                     "DBSyncXE: argument check: the settings were read from the decoy (company "
+                     "66) in EAX, EDX or on the stack, not from ECX");
+            QVERIFY2(state == sessionState(company),
+                     qPrintable(QStringLiteral("DBSyncXE: argument check: the settings in ECX "
+                                               "were not applied: session %1, expected %2")
+                                    .arg(state, sessionState(company))));
+        }
     }
 
-    void setEmpresa_data()
-    {
-        QTest::addColumn<double>("code");
-        QTest::addColumn<QString>("company"); // as the session reports it
-
-        QTest::newRow("whole") << 7.0 << "7";
-        QTest::newRow("fraction") << 7.25 << "7.25";
-        QTest::newRow("zero") << 0.0 << "0";
-        // Both halves of the double matter.
-        QTest::newRow("large") << 123456789.5 << "123456789.5";
-    }
+    void setEmpresa_data() { addHostRows(); }
     void setEmpresa()
     {
-        QFETCH(double, code);
-        QFETCH(QString, company);
+        QFETCH(Host, host);
         Library lib;
         QVERIFY2(lib.isValid(), qPrintable(lib.error()));
-        AbiCall call;
-        QCOMPARE(callDBSyncXE(lib, 0, 0, settings("1"), call), QString());
+        const QByteArray text = settings("1");
+        QCOMPARE(callAsHost(dbSyncXECall(lib, host, text.constData())).error, QString());
 
-        const QString error = callSetEmpresa(lib, code, call);
-        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("SetEmpresa raised: ") + error));
-        // Stdcall: the export takes its 8 bytes off the stack.
-        VERIFY_FRAME("SetEmpresa", call, 8, 8);
-
-        const QString state = lib.query(stateQuery);
-        QVERIFY2(state == sessionState(company.toLatin1()),
-                 qPrintable(QStringLiteral("SetEmpresa: argument check: the double on the stack "
-                                           "did not arrive: session %1, expected company %2")
-                                .arg(state, company)));
+        const struct
+        {
+            double code;
+            const char *company; // as the session reports it
+        } codes[] = {{7.0, "7"},
+                     {7.25, "7.25"},
+                     {0.0, "0"},
+                     // Both halves of the double matter.
+                     {123456789.5, "123456789.5"}};
+        for (const auto &c : codes) {
+            const AbiSetup setup = stdcallDouble(lib.setEmpresa, host, c.code);
+            const HostCall call = callAsHost(setup);
+            // Stdcall: the export takes its 8 bytes off the stack.
+            VERIFY_RETURNED("SetEmpresa", setup, call, 8);
+            const QString state = lib.query(stateQuery);
+            QVERIFY2(state == sessionState(c.company),
+                     qPrintable(QStringLiteral("SetEmpresa: argument check: the double on the "
+                                               "stack did not arrive: session %1, expected "
+                                               "company %2")
+                                    .arg(state, QLatin1String(c.company))));
+        }
     }
 
-    void exFRDisponibilidadeQuartos_data()
+    void exFRDisponibilidadeQuartos_data() { addHostRows(); }
+    void exFRDisponibilidadeQuartos()
     {
-        QTest::addColumn<quint32>("edx");
-        QTest::addColumn<int>("modal"); // what the library must see: the low byte
-        QTest::addColumn<bool>("connected");
+        QFETCH(Host, host);
+        Library lib;
+        QVERIFY2(lib.isValid(), qPrintable(lib.error()));
 
         // A modal call is made before DBSyncXE, where its clock check fails
         // and no modal window can hold the test up; a modeless one after it.
-        QTest::newRow("modal 1") << 0x00000001u << 1 << false;
-        QTest::newRow("modal 2") << 0x00000002u << 2 << false;
-        QTest::newRow("low byte 0xFF") << 0x000000FFu << 0xFF << false;
-        QTest::newRow("garbage above a set byte") << 0xABCDEF01u << 1 << false;
-        QTest::newRow("256: low byte zero") << 0x00000100u << 0 << true;
-        QTest::newRow("garbage above a zero byte") << 0xABCDEF00u << 0 << true;
-        QTest::newRow("zero") << 0x00000000u << 0 << true;
-    }
-    void exFRDisponibilidadeQuartos()
-    {
-        QFETCH(quint32, edx);
-        QFETCH(int, modal);
-        QFETCH(bool, connected);
-        Library lib;
-        QVERIFY2(lib.isValid(), qPrintable(lib.error()));
-        AbiCall call;
-        if (connected)
-            QCOMPARE(callDBSyncXE(lib, 0, 0, settings("1"), call), QString());
-        QCOMPARE(lib.takeReportFlag(), -1);
+        const struct
+        {
+            std::uint32_t edx;
+            int modal; // what the library must see: the low byte
+            bool connected;
+        } calls[] = {{0x00000001u, 1, false}, {0x00000002u, 2, false}, {0x000000FFu, 0xFF, false},
+                     {0xABCDEF01u, 1, false}, {0x00000100u, 0, true},  {0xABCDEF00u, 0, true},
+                     {0x00000000u, 0, true}};
+        bool connected = false;
+        for (const auto &c : calls) {
+            if (c.connected && !connected) {
+                const QByteArray text = settings("1");
+                QCOMPARE(callAsHost(dbSyncXECall(lib, host, text.constData())).error, QString());
+                connected = true;
+            }
+            QCOMPARE(lib.takeReportFlag(), -1);
 
-        const std::uint32_t stack[3] = {stackGarbage, decoyModal, stackGarbage};
-        const QString error = thrownBy(
-            [&] { r120_abi_call_register(lib.report, 0xDEADBEEF, edx, 0xC0C0C0C0, stack, &call); });
-        // The export may refuse (it raises until the report window exists,
-        // and a modal call fails its clock check here), but only with a
-        // std::exception; when it returns, its frame is checked too.
-        QVERIFY2(error != QLatin1String(notAStdException),
-                 "Ex_F_RDisponibilidadeQuartos raised something that is not a std::exception");
-        if (error.isEmpty()) {
-            VERIFY_FRAME("Ex_F_RDisponibilidadeQuartos", call, 0, 0);
+            const AbiSetup setup = registerCall(lib.report, host, decoy(), c.edx, decoy());
+            const HostCall call = callAsHost(setup);
+            // The export may refuse (it raises until the report window
+            // exists, and a modal call fails its clock check here); either
+            // way its frame or its handler is checked.
+            if (call.error.isEmpty()) {
+                VERIFY_RETURNED("Ex_F_RDisponibilidadeQuartos", setup, call, 0);
+            } else {
+                VERIFY_RAISED("Ex_F_RDisponibilidadeQuartos", setup, call);
+            }
+
+            const int seen = lib.takeReportFlag();
+            QVERIFY2(seen != -1,
+                     "Ex_F_RDisponibilidadeQuartos: argument check: the call never reached the "
+                     "library module");
+            QVERIFY2(seen != int(decoyModal),
+                     "Ex_F_RDisponibilidadeQuartos: argument check: the modal flag was read from "
+                     "the stack (the decoy's 0x5a), not from EDX");
+            QVERIFY2(seen == c.modal,
+                     qPrintable(QStringLiteral("Ex_F_RDisponibilidadeQuartos: argument check: "
+                                               "modal flag %1 arrived, expected %2, the low byte "
+                                               "of EDX %3")
+                                    .arg(seen)
+                                    .arg(c.modal)
+                                    .arg(hex(c.edx))));
         }
-
-        const int seen = lib.takeReportFlag();
-        QVERIFY2(seen != -1,
-                 "Ex_F_RDisponibilidadeQuartos: argument check: the call never reached the "
-                 "library module");
-        QVERIFY2(seen != int(decoyModal),
-                 "Ex_F_RDisponibilidadeQuartos: argument check: the modal flag was read from the "
-                 "stack (the decoy 0x5a), not from EDX");
-        QVERIFY2(seen == modal,
-                 qPrintable(QStringLiteral("Ex_F_RDisponibilidadeQuartos: argument check: modal "
-                                           "flag %1 arrived, expected %2, the low byte of EDX %3")
-                                .arg(seen)
-                                .arg(modal)
-                                .arg(hex(edx))));
     }
 
+    void libExit_data() { addHostRows(); }
     void libExit()
     {
+        QFETCH(Host, host);
         Library lib;
         QVERIFY2(lib.isValid(), qPrintable(lib.error()));
-        AbiCall call;
-        QCOMPARE(callDBSyncXE(lib, 0, 0, settings("1"), call), QString());
+        const QByteArray text = settings("1");
+        QCOMPARE(callAsHost(dbSyncXECall(lib, host, text.constData())).error, QString());
         QCOMPARE(lib.query(stateQuery), sessionState("1"));
 
-        const std::uint32_t stack[3] = {stackGarbage, stackGarbage, stackGarbage};
         for (int round = 1; round <= 2; ++round) {
             // No arguments; whatever the registers hold means nothing.
-            const QString error = thrownBy([&] {
-                r120_abi_call_register(lib.libExit, 0xEAEAEAEA, 0xEDEDEDED, 0xECECECEC, stack,
-                                       &call);
-            });
-            QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("LibExit raised: ") + error));
-            VERIFY_FRAME("LibExit", call, 0, 0);
+            const AbiSetup setup = registerCall(lib.libExit, host, decoy(), decoy(), decoy());
+            const HostCall call = callAsHost(setup);
+            VERIFY_RETURNED("LibExit", setup, call, 0);
             const QString state = lib.query(stateQuery);
             QVERIFY2(state.startsWith(QLatin1String("ERROR: ")),
                      qPrintable(QStringLiteral("LibExit (call %1) left the session data module: %2")
@@ -440,25 +618,67 @@ private slots:
         lib.libExit = nullptr; // released already
     }
 
-    void exceptionsCrossTheThunks()
+    void errorsReachTheHost_data() { addHostRows(); }
+    void errorsReachTheHost()
     {
+        QFETCH(Host, host);
         Library lib;
         QVERIFY2(lib.isValid(), qPrintable(lib.error()));
-        AbiCall call;
+        volatile int kept = 42;
+
         QByteArray wrong = settings("5");
         wrong.replace(DevDatabase::Password, "wrong");
-        const QString refused = callDBSyncXE(lib, 0, 0, wrong, call);
-        QVERIFY2(refused.startsWith(QLatin1String("ORA-01017")), qPrintable(refused));
+        AbiSetup setup = dbSyncXECall(lib, host, wrong.constData());
+        HostCall call = callAsHost(setup);
+        VERIFY_RAISED("DBSyncXE", setup, call);
+        QVERIFY2(call.error.startsWith(QLatin1String("ORA-01017")), qPrintable(call.error));
 
-        QCOMPARE(callDBSyncXE(lib, 0, 0, settings("5"), call), QString());
-        const QString invalid = callSetEmpresa(lib, std::numeric_limits<double>::quiet_NaN(), call);
-        QVERIFY2(invalid.startsWith(QStringLiteral("Código de empresa inválido")),
-                 qPrintable(invalid));
+        const QByteArray good = settings("5");
+        QCOMPARE(callAsHost(dbSyncXECall(lib, host, good.constData())).error, QString());
+        setup = stdcallDouble(lib.setEmpresa, host, std::numeric_limits<double>::quiet_NaN());
+        call = callAsHost(setup);
+        VERIFY_RAISED("SetEmpresa", setup, call);
+        QVERIFY2(call.error.startsWith(QStringLiteral("Código de empresa inválido")),
+                 qPrintable(call.error));
 
-        // Both frames unwound cleanly: the next calls work and check out.
-        QCOMPARE(callSetEmpresa(lib, 8, call), QString());
-        VERIFY_FRAME("SetEmpresa", call, 8, 8);
+        // The frames unwound cleanly: the next call works and checks out.
+        setup = stdcallDouble(lib.setEmpresa, host, 8);
+        call = callAsHost(setup);
+        VERIFY_RETURNED("SetEmpresa", setup, call, 8);
         QCOMPARE(lib.query(stateQuery), sessionState("8"));
+        QCOMPARE(kept, 42);
+    }
+
+    void badSettingsText_data()
+    {
+        QTest::addColumn<QByteArray>("text"); // "<null>" for a null pointer
+        QTest::addColumn<QString>("expected"); // session state, or "!" and the error's start
+
+        QTest::newRow("null pointer") << QByteArray("<null>") << "!ORA-12154";
+        QTest::newRow("one line, no line end") << QByteArray("SERVER NAME=%S") << "!ORA-01017";
+        QTest::newRow("last line without its line end")
+            << QByteArray("SERVER NAME=%S\r\nUSER NAME=TESTE\r\nPASSWORD=senha-teste\r\n"
+                          "DEFAULT COMPANY=4")
+            << "TESTE|KORVA_USER|1|4";
+    }
+    void badSettingsText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        text.replace("%S", m_db->setting().toLocal8Bit());
+        Library lib;
+        QVERIFY2(lib.isValid(), qPrintable(lib.error()));
+        const Host host = {12, 0x1332, 0x1900};
+        const AbiSetup setup
+            = dbSyncXECall(lib, host, text == "<null>" ? nullptr : text.constData());
+        const HostCall call = callAsHost(setup);
+        if (expected.startsWith(QLatin1Char('!'))) {
+            VERIFY_RAISED("DBSyncXE", setup, call);
+            QVERIFY2(call.error.startsWith(expected.mid(1)), qPrintable(call.error));
+        } else {
+            VERIFY_RETURNED("DBSyncXE", setup, call, 0);
+            QCOMPARE(lib.query(stateQuery), expected);
+        }
     }
 };
 

@@ -5,9 +5,11 @@
 #include "DevdbTestSupport.h"
 
 #include "devdb/DemoPlant.h"
+#include "support/ExceptionCheck.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QLockFile>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +153,9 @@ private slots:
     void logosAreBitmaps();
     void accountsOpenSessions();
     void replacesTheSchemaFilesOnly();
+    void keepsAnExistingDatabaseUnlessAskedToReplaceIt();
+    void leavesAFileThatAnotherProcessHoldsAlone();
+    void oneGenerationAtATimePerFolder();
     void optionsRefused_data();
     void optionsRefused();
     void progressRunsToTheEnd();
@@ -553,7 +558,9 @@ void tst_DemoPlant::replacesTheSchemaFilesOnly()
     notes.write("keep me");
     notes.close();
 
-    devdb::createDemoPlant(dir.path(), smallOptions());
+    devdb::DemoPlantOptions again = smallOptions();
+    again.replace = true;
+    devdb::createDemoPlant(dir.path(), again);
     devdb::createDemoPlant(fresh.path(), smallOptions());
     QCOMPARE(tableDigests(dir.path()), tableDigests(fresh.path()));
     QVERIFY(notes.open(QIODevice::ReadOnly));
@@ -562,6 +569,84 @@ void tst_DemoPlant::replacesTheSchemaFilesOnly()
     QCOMPARE(files,
              (QStringList {"KORVA.db", "KORVA_FIS.db", "KORVA_MAT.db", "KORVA_PCP.db",
                            "KORVA_PEC.db", "notes.txt"}));
+}
+
+void tst_DemoPlant::keepsAnExistingDatabaseUnlessAskedToReplaceIt()
+{
+    QTemporaryDir dir;
+    devdb::DemoPlantOptions first = smallOptions();
+    first.seed = 99;
+    R120_VERIFY_NO_THROW(devdb::createDemoPlant(dir.path(), first));
+    const QMap<QString, QByteArray> before = tableDigests(dir.path());
+    QVERIFY(devdb::demoPlantExists(dir.path()));
+
+    const QString message
+        = r120::test::thrownMessage([&] { devdb::createDemoPlant(dir.path(), smallOptions()); });
+    QVERIFY2(message.contains(QStringLiteral("já existe um banco de desenvolvimento")),
+             qPrintable(message));
+    QCOMPARE(tableDigests(dir.path()), before);
+
+    devdb::DemoPlantOptions replace = smallOptions();
+    replace.replace = true;
+    R120_VERIFY_NO_THROW(devdb::createDemoPlant(dir.path(), replace));
+    QVERIFY(tableDigests(dir.path()) != before);
+    // Nothing of the swap is left beside the folder or in it.
+    QDir parent(QFileInfo(QDir(dir.path()).absolutePath()).absolutePath());
+    QCOMPARE(parent.entryList({QStringLiteral(".r120-demo-db.*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+}
+
+void tst_DemoPlant::leavesAFileThatAnotherProcessHoldsAlone()
+{
+    QTemporaryDir dir;
+    R120_VERIFY_NO_THROW(devdb::createDemoPlant(dir.path(), smallOptions()));
+    const QMap<QString, QByteArray> before = tableDigests(dir.path());
+    // Another session is in the middle of a transaction on one schema file.
+    sqlite3 *other = nullptr;
+    QCOMPARE(
+        sqlite3_open(
+            devdb::Schema::filePath(dir.path(), QStringLiteral("KORVA_FIS")).toUtf8().constData(),
+            &other),
+        SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other,
+                          "BEGIN IMMEDIATE; CREATE TABLE KEPT (X INTEGER); "
+                          "INSERT INTO KEPT VALUES (42);",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+
+    devdb::DemoPlantOptions replace = smallOptions();
+    replace.seed = 99;
+    replace.replace = true;
+    const QString message
+        = r120::test::thrownMessage([&] { devdb::createDemoPlant(dir.path(), replace); });
+    QVERIFY2(message.contains(QStringLiteral("está em uso por outro processo")),
+             qPrintable(message));
+
+    // Its update is not lost: it commits into the file that stayed.
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    Plant plant(dir.path());
+    QCOMPARE(plant.number(QStringLiteral("SELECT X FROM KORVA_FIS.KEPT")), 42.0);
+    QMap<QString, QByteArray> after = tableDigests(dir.path());
+    after.remove(QStringLiteral("KORVA_FIS.KEPT"));
+    QCOMPARE(after, before);
+}
+
+void tst_DemoPlant::oneGenerationAtATimePerFolder()
+{
+    QTemporaryDir dir;
+    // The lock a generation holds for its whole run.
+    QLockFile running(QDir(dir.path()).filePath(QStringLiteral(".r120-demo-db.lock")));
+    QVERIFY(running.tryLock(0));
+    const QString message
+        = r120::test::thrownMessage([&] { devdb::createDemoPlant(dir.path(), smallOptions()); });
+    QVERIFY2(message.contains(QStringLiteral("outro processo está criando o banco")),
+             qPrintable(message));
+    QVERIFY(!devdb::demoPlantExists(dir.path()));
+    running.unlock();
+    R120_VERIFY_NO_THROW(devdb::createDemoPlant(dir.path(), smallOptions()));
+    QVERIFY(devdb::demoPlantExists(dir.path()));
 }
 
 void tst_DemoPlant::optionsRefused_data()

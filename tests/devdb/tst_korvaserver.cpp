@@ -5,6 +5,7 @@
 #include "DevdbTestSupport.h"
 
 #include "devdb/Accounts.h"
+#include "platform/db/DateTime.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +31,7 @@ private slots:
     void role_data();
     void role();
     void nlsParametersRecorded();
+    void nlsDateFormatReadsDateTexts();
 
     void companyIsNullBeforeSet();
     void companyPerConnection();
@@ -174,6 +176,29 @@ void tst_KorvaServer::nlsParametersRecorded()
     execute(*c, QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
     QCOMPARE(scalar(*c, ran).toInt(), 1);
     QCOMPARE(scalar(*other, ran).toInt(), 0);
+}
+
+void tst_KorvaServer::nlsDateFormatReadsDateTexts()
+{
+    // As on the server: once the session's date format is DD/MM/YYYY, a
+    // 'dd/mm/yyyy' text compared with a date reads as that date; a text
+    // compared with a text stays a text.
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    const int day = static_cast<int>(db::datetime::fromDate(QDate(2026, 12, 15)));
+    const QString withDate = QStringLiteral("SELECT COUNT(*) FROM (SELECT %1 AS DATA_ABATE FROM "
+                                            "DUAL) H WHERE H.DATA_ABATE = '15/12/2026'")
+                                 .arg(day);
+    const QString withText = QStringLiteral("SELECT COUNT(*) FROM (SELECT '15/12/2026' AS T FROM "
+                                            "DUAL) X WHERE X.T = '15/12/2026'");
+    const QString otherDay = QStringLiteral("SELECT COUNT(*) FROM (SELECT %1 AS D FROM DUAL) X "
+                                            "WHERE X.D < '15/12/2026'")
+                                 .arg(day);
+    QCOMPARE(scalar(*c, withDate).toInt(), 0);
+    QCOMPARE(scalar(*c, withText).toInt(), 1);
+    execute(*c, QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+    QCOMPARE(scalar(*c, withDate).toInt(), 1);
+    QCOMPARE(scalar(*c, withText).toInt(), 1);
+    QCOMPARE(scalar(*c, otherDay).toInt(), 0);
 }
 
 void tst_KorvaServer::companyIsNullBeforeSet()

@@ -241,10 +241,12 @@ private slots:
             QCOMPARE(lib.query(stateQuery), QStringLiteral("DEMO|KORVA_USER|1|3"));
         }
         {
-            // The built library has no file beside it: the role is refused.
+            // The built library has no file beside it: the missing setting
+            // is named.
             LoadedLibrary lib;
             QVERIFY(lib.isValid());
-            QVERIFY(!lib.dbSyncXE(good("3")).isEmpty());
+            const QString error = lib.dbSyncXE(good("3"));
+            QVERIFY2(error.contains(QLatin1String("R120_ROLE_PASSWORD")), qPrintable(error));
         }
     }
 
@@ -325,14 +327,14 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void reportWindowIsNotAvailableYet()
+    void modalReportBeforeSettingsRaises()
     {
-        // Replaced when the R120 window arrives.
+        // The modal call reads the server's clock first; with no settings
+        // the error reaches the host.
         LoadedLibrary lib;
         QVERIFY(lib.isValid());
-        QCOMPARE(lib.dbSyncXE(good()), QString());
         const QString error = lib.report(1);
-        QVERIFY2(error.contains(QStringLiteral("ainda não está disponível")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("ORA-12154")), qPrintable(error));
     }
 };
 

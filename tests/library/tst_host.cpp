@@ -112,16 +112,6 @@ private slots:
         QVERIFY(!r.out.contains(QLatin1String("papel_secreto_errado")));
     }
 
-    void reportWindowErrorExitsNonZero()
-    {
-        // Until the R120 window exists its export raises; the host says so.
-        const Run r
-            = run({QStringLiteral("-s"), server(), QStringLiteral("-u"), QStringLiteral("DEMO"),
-                   QStringLiteral("-p"), QStringLiteral("demo"), QStringLiteral("--modal")});
-        QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("ainda não está disponível")), qPrintable(r.err));
-    }
-
     void badUsage()
     {
         QCOMPARE(run({QStringLiteral("--no-such-option")}).exitCode, 2);

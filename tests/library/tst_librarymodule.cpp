@@ -3,11 +3,14 @@
 #include "library/LibraryModule.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/sqlite/EmbeddedServer.h"
+#include "platform/ui/AnsiCodePage.h"
 #include "platform/ui/Error.h"
 #include "platform/ui/FormatSettings.h"
 #include "platform/ui/LibraryApplication.h"
+#include "reports/quarters/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
+#include "session/DailyLog.h"
 #include "session/U_Global_Library.h"
 
 #include <QApplication>
@@ -19,7 +22,9 @@
 using r120::library::LibraryModule;
 using r120::search::F_PesquisaGlobal7;
 using r120::search::F_PesquisaGlobal7Report;
+using r120::session::DailyLog;
 using r120::session::Global_Library;
+using r120::session::TGlobal_Library;
 
 // The load and unload steps and the exports' work, in this process (the
 // end-to-end tests load the shared library as a host does).
@@ -160,11 +165,42 @@ private slots:
         QVERIFY(!Global_Library->DBXConnection.isOpen());
     }
 
-    void reportExportIsNotAvailableYet()
+    void reportExportWithoutSettingsLeavesNoWindow()
     {
+        // Before DBSyncXE the server clock of a modal call cannot be read:
+        // the error leaves, and the window made for the call goes with it.
         LibraryModule::load();
         const QString error = errorOf([] { LibraryModule::exRDisponibilidadeQuartos(1); });
-        QVERIFY2(error.contains(QStringLiteral("ainda não está disponível")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("ORA-12154")), qPrintable(error));
+        QCOMPARE(r120::quarters::F_RDisponibilidadeQuartos, nullptr);
+        QVERIFY(r120::ui::LibraryApplication::instance());
+        QCOMPARE(r120::ui::LibraryApplication::instance()
+                     ->windowOwner()
+                     ->findChildren<r120::quarters::TF_RDisponibilidadeQuartos *>()
+                     .size(),
+                 0);
+    }
+
+    // What the export boundary writes before it raises an error into a
+    // Windows host.
+    void exportFailureGoesToTheDailyLog()
+    {
+        const QDir folder(TGlobal_Library::logFolder());
+        const QDate before = QDate::currentDate();
+        LibraryModule::logExportFailure("DBSyncXE", "ORA-01017: usuário ou senha inválidos");
+        const QDate after = QDate::currentDate();
+        QString file = folder.filePath(DailyLog::fileName(QStringLiteral("R120_"), before));
+        if (!QFileInfo::exists(file)) // midnight passed meanwhile
+            file = folder.filePath(DailyLog::fileName(QStringLiteral("R120_"), after));
+        QFile f(file);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(file));
+        const QString content = r120::ui::AnsiCodePage::decode(f.readAll());
+        f.close();
+        QFile::remove(file);
+        QDir().rmdir(folder.path()); // only when empty
+        QVERIFY2(content.endsWith(
+                     QStringLiteral(" - DBSyncXE: ORA-01017: usuário ou senha inválidos\r\n")),
+                 qPrintable(content));
     }
 };
 

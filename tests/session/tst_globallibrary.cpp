@@ -249,6 +249,35 @@ private slots:
         QCOMPARE(sessionState(module.DBXConnection), QStringLiteral("TESTE|NULL|0|NULL"));
     }
 
+    void rolePasswordMissing_data()
+    {
+        QTest::addColumn<bool>("defined"); // the variable exists, empty
+        QTest::newRow("unset") << false;
+        QTest::newRow("empty") << true;
+    }
+    void rolePasswordMissing()
+    {
+        QFETCH(bool, defined);
+        if (defined)
+            qputenv("R120_ROLE_PASSWORD", QByteArray());
+        else
+            qunsetenv("R120_ROLE_PASSWORD");
+        TGlobal_Library module;
+        connectTo(module.DBXConnection, QStringLiteral("3"));
+        try {
+            module.DBXConnection.open();
+            QFAIL("the session was set up without a role password");
+        } catch (const DatabaseError &e) {
+            // Names the setting, not the server's zero-length name error.
+            QCOMPARE(e.code(), 1979);
+            QVERIFY2(e.message().contains(QLatin1String("R120_ROLE_PASSWORD")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("não está configurada")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(sessionState(module.DBXConnection), QStringLiteral("TESTE|NULL|0|NULL"));
+    }
+
     void offlineModeRunsNoSetUp()
     {
         TGlobal_Library module;

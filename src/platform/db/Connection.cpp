@@ -7,6 +7,7 @@ namespace r120::db {
 const QString Connection::DatabaseParam = QStringLiteral("Database");
 const QString Connection::UserNameParam = QStringLiteral("User_Name");
 const QString Connection::PasswordParam = QStringLiteral("Password");
+const QString Connection::LoginTimeoutParam = QStringLiteral("LoginTimeout");
 
 namespace {
 
@@ -21,6 +22,16 @@ int lineOf(const QStringList &lines, const QString &name)
             return i;
     }
     return -1;
+}
+
+// The prepared statement in `kept`, prepared on `session` when missing or
+// left from a closed session.
+PreparedStatement &keptStatement(DriverSession &session, const QString &sql,
+                                 std::shared_ptr<PreparedStatement> &kept)
+{
+    if (!kept || !kept->isValid())
+        kept = session.prepare(sql);
+    return *kept;
 }
 
 } // namespace
@@ -79,6 +90,7 @@ void Connection::open()
         settings.database = database();
         settings.userName = userName();
         settings.password = password();
+        settings.loginTimeout = qMax(0, param(LoginTimeoutParam).toInt());
         m_session = openDriverSession(settings);
     } catch (...) {
         m_opening = false;
@@ -113,6 +125,44 @@ DriverSession &Connection::session()
         }
     }
     return *m_session;
+}
+
+template<typename Run> auto Connection::guarded(const QString &sql, Run run)
+{
+    DriverSession &open = session();
+    if (m_monitor)
+        m_monitor(sql);
+    try {
+        return run(open);
+    } catch (const DatabaseError &e) {
+        if (e.category() == ErrorCategory::Connection)
+            close();
+        throw;
+    }
+}
+
+ResultSet Connection::runQuery(const QString &sql, const ParamList &params)
+{
+    return guarded(sql, [&](DriverSession &open) { return open.query(sql, params); });
+}
+
+long long Connection::runCommand(const QString &sql, const ParamList &params)
+{
+    return guarded(sql, [&](DriverSession &open) { return open.execute(sql, params); });
+}
+
+ResultSet Connection::runQuery(const QString &sql, const ParamList &params,
+                               std::shared_ptr<PreparedStatement> &kept)
+{
+    return guarded(
+        sql, [&](DriverSession &open) { return keptStatement(open, sql, kept).query(params); });
+}
+
+long long Connection::runCommand(const QString &sql, const ParamList &params,
+                                 std::shared_ptr<PreparedStatement> &kept)
+{
+    return guarded(
+        sql, [&](DriverSession &open) { return keptStatement(open, sql, kept).execute(params); });
 }
 
 } // namespace r120::db

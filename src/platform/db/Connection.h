@@ -21,10 +21,14 @@ class Connection
 {
 public:
     using Callback = std::function<void(Connection &)>;
+    // Sees each statement text as it goes to the session (values are not
+    // part of it: parameters stay ":name").
+    using StatementMonitor = std::function<void(const QString &sql)>;
 
     static const QString DatabaseParam; // "Database"
     static const QString UserNameParam; // "User_Name"
     static const QString PasswordParam; // "Password"
+    static const QString LoginTimeoutParam; // "LoginTimeout", in seconds
 
     Connection() = default;
     ~Connection();
@@ -54,6 +58,8 @@ public:
     void setBeforeConnect(Callback cb) { m_beforeConnect = std::move(cb); }
     void setAfterConnect(Callback cb) { m_afterConnect = std::move(cb); }
 
+    void setStatementMonitor(StatementMonitor monitor) { m_monitor = std::move(monitor); }
+
     const TypeMap &typeMap() const { return m_typeMap; }
     void setTypeMap(TypeMap rules) { m_typeMap = std::move(rules); }
 
@@ -65,13 +71,30 @@ public:
     // on, else raises.
     DriverSession &session();
 
+    // Run a statement on the session (opening it as session() does). A
+    // failure of category Connection means the link to the server is gone:
+    // the connection closes, and the next statement connects again.
+    ResultSet runQuery(const QString &sql, const ParamList &params);
+    long long runCommand(const QString &sql, const ParamList &params);
+    // The same with the statement kept prepared in `kept`: it runs again with
+    // new values, and is prepared anew when missing or when the session it
+    // belonged to closed.
+    ResultSet runQuery(const QString &sql, const ParamList &params,
+                       std::shared_ptr<PreparedStatement> &kept);
+    long long runCommand(const QString &sql, const ParamList &params,
+                         std::shared_ptr<PreparedStatement> &kept);
+
 private:
+    // Runs `run` on the open session; a Connection error closes it.
+    template<typename Run> auto guarded(const QString &sql, Run run);
+
     QString m_connectionName;
     QStringList m_params;
     bool m_autoConnect = true;
     Callback m_beforeConnect;
     Callback m_afterConnect;
     TypeMap m_typeMap;
+    StatementMonitor m_monitor;
     std::unique_ptr<DriverSession> m_session;
     bool m_opening = false;
 };

@@ -2,11 +2,13 @@
 
 namespace r120::db {
 
-DatabaseError::DatabaseError(ErrorCategory category, int code, const QString &message)
+DatabaseError::DatabaseError(ErrorCategory category, int code, const QString &message,
+                             const QString &sqlState)
     : std::runtime_error(message.toStdString())
     , m_category(category)
     , m_code(code)
     , m_message(message)
+    , m_sqlState(sqlState)
 {
 }
 

@@ -23,12 +23,15 @@ enum class ErrorCategory {
 class DatabaseError : public std::runtime_error
 {
 public:
-    DatabaseError(ErrorCategory category, int code, const QString &message);
+    DatabaseError(ErrorCategory category, int code, const QString &message,
+                  const QString &sqlState = QString());
     DatabaseError(int code, const QString &message); // category General
 
     ErrorCategory category() const { return m_category; }
     int code() const { return m_code; }
     const QString &message() const { return m_message; }
+    // The five-character SQLSTATE an ODBC driver reported; empty elsewhere.
+    const QString &sqlState() const { return m_sqlState; }
 
     // "ORA-01017: ..." style text for a server code.
     static QString oracleText(int code, const QString &text);
@@ -37,6 +40,7 @@ private:
     ErrorCategory m_category;
     int m_code;
     QString m_message;
+    QString m_sqlState;
 };
 
 } // namespace r120::db

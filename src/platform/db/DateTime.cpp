@@ -14,8 +14,21 @@ const QDate &epoch()
 }
 
 constexpr double msPerDay = 86400000.0;
+constexpr double firstDay = -693593.0; // 01/01/0001
+constexpr double afterLastDay = 2958466.0; // 01/01/10000
 
 } // namespace
+
+bool isValid(double days)
+{
+    // NaN fails both comparisons.
+    return days >= firstDay && days < afterLastDay;
+}
+
+QString invalidDateText()
+{
+    return QStringLiteral("data inválida");
+}
 
 double fromDate(const QDate &date)
 {
@@ -30,11 +43,15 @@ double fromDateTime(const QDateTime &dateTime)
 
 QDate toDate(double days)
 {
+    if (!isValid(days))
+        return QDate();
     return epoch().addDays(static_cast<qint64>(std::floor(days)));
 }
 
 QDateTime toDateTime(double days)
 {
+    if (!isValid(days))
+        return QDateTime();
     const double day = std::floor(days);
     qint64 ms = std::llround((days - day) * msPerDay);
     QDate date = epoch().addDays(static_cast<qint64>(day));
@@ -71,6 +88,8 @@ bool parseShortDate(const QString &text, double *days)
 
 QString formatShortDate(double days)
 {
+    if (!isValid(days))
+        return invalidDateText();
     return toDate(days).toString(QStringLiteral("dd/MM/yyyy"));
 }
 

@@ -95,7 +95,8 @@ std::unique_ptr<DriverSession> openDriverSession(const ConnectSettings &settings
             return sqlite::openSession(rest, settings);
         if (name == QLatin1String("odbc"))
             return odbc::openSession(
-                odbc::connectString(rest, settings.userName, settings.password));
+                odbc::connectString(rest, settings.userName, settings.password),
+                settings.loginTimeout);
         if (!database.contains(QLatin1Char('='))) {
             throw DatabaseError(ErrorCategory::Connection, 0,
                                 QStringLiteral("[R120] Unknown database driver prefix '%1:' in the "
@@ -104,7 +105,8 @@ std::unique_ptr<DriverSession> openDriverSession(const ConnectSettings &settings
                                     .arg(m.captured(1)));
         }
     }
-    return odbc::openSession(odbc::connectString(database, settings.userName, settings.password));
+    return odbc::openSession(odbc::connectString(database, settings.userName, settings.password),
+                             settings.loginTimeout);
 }
 
 } // namespace r120::db

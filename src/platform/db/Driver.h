@@ -24,6 +24,10 @@ struct ConnectSettings
     QString database; // the part after "sqlite:" for the embedded engine
     QString userName;
     QString password;
+    // Seconds a driver waits for a server to accept a login (and for any
+    // other request on the connection than a statement); 0 leaves the
+    // driver's own default.
+    int loginTimeout = 0;
 };
 
 class DriverSession;

@@ -35,17 +35,9 @@ void Query::clearSql()
     m_params.parseFrom(QString());
 }
 
-PreparedStatement &Query::prepared()
-{
-    DriverSession &session = m_connection->session();
-    if (!m_prepared || !m_prepared->isValid())
-        m_prepared = session.prepare(text());
-    return *m_prepared;
-}
-
 ResultSet Query::fetchAll()
 {
-    ResultSet result = prepared().query(m_params);
+    ResultSet result = m_connection->runQuery(text(), m_params, m_prepared);
     const TypeMap &rules = m_connection->typeMap();
     for (size_t c = 0; c < result.columns.size(); ++c) {
         const ColumnInfo mapped = applyTypeMap(rules, result.columns[c]);
@@ -60,7 +52,7 @@ ResultSet Query::fetchAll()
 
 long long Query::execute()
 {
-    return prepared().execute(m_params);
+    return m_connection->runCommand(text(), m_params, m_prepared);
 }
 
 } // namespace r120::db

@@ -43,8 +43,6 @@ public:
     long long execute();
 
 private:
-    PreparedStatement &prepared();
-
     Connection *m_connection;
     QStringList m_lines;
     ParamList m_params;

@@ -244,6 +244,8 @@ QString Value::toString() const
     case VarType::Boolean:
         return m_num.i ? QStringLiteral("True") : QStringLiteral("False");
     case VarType::DateTime: {
+        if (!datetime::isValid(m_num.d))
+            return datetime::invalidDateText();
         const double frac = m_num.d - std::floor(m_num.d);
         if (frac == 0.0)
             return datetime::formatShortDate(m_num.d);

@@ -1,5 +1,7 @@
 #include "platform/report/DisplayFormat.h"
 
+#include "platform/db/DateTime.h"
+
 #include <QDate>
 #include <cmath>
 #include <cstdio>
@@ -119,8 +121,10 @@ struct Decoded
     int msec = 0;
 };
 
+// `days` is a valid day number (db::datetime::isValid).
 Decoded decode(double days)
 {
+    Q_ASSERT(db::datetime::isValid(days));
     Decoded d;
     double whole = std::trunc(days);
     qint64 ms = std::llround(std::fabs(days - whole) * 86400000.0);
@@ -648,6 +652,8 @@ void DisplayFormat::appendDate(QString &out, const std::vector<DateToken> &token
 
 QString DisplayFormat::formatDateTime(double days, const FormatSettings &settings) const
 {
+    if (!db::datetime::isValid(days))
+        return db::datetime::invalidDateText();
     if (m_pattern.isEmpty() || !m_dateError.isEmpty())
         return generalDateTime(days, settings);
     QString out;
@@ -662,6 +668,8 @@ QString DisplayFormat::generalDateTime(double days, const FormatSettings &settin
         t.kind = DateToken::DateAndTime;
         return std::vector<DateToken> {t};
     }();
+    if (!db::datetime::isValid(days))
+        return db::datetime::invalidDateText();
     QString out;
     appendDate(out, c, false, days, settings);
     return out;

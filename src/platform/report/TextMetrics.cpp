@@ -102,11 +102,13 @@ const char *TextMetrics::pdfFontName(Face face)
 
 QString TextMetrics::screenFamily(Face face)
 {
+    // Qt's font cache keeps family names beyond a loaded library's life: no
+    // literal of the library's own memory may end up there.
     if (face < Times)
-        return QStringLiteral("Liberation Sans");
+        return QString::fromLatin1("Liberation Sans");
     if (face < Courier)
-        return QStringLiteral("Liberation Serif");
-    return QStringLiteral("Liberation Mono");
+        return QString::fromLatin1("Liberation Serif");
+    return QString::fromLatin1("Liberation Mono");
 }
 
 bool TextMetrics::isBold(Face face)

@@ -398,7 +398,7 @@ Viewer::Viewer(QWidget *parent)
             d->step();
         } catch (const std::exception &e) {
             d->finishGeneration();
-            emit generationFailed(QString::fromLocal8Bit(e.what()));
+            emit generationFailed(QString::fromUtf8(e.what()));
         } catch (...) {
             d->finishGeneration();
             emit generationFailed(tr("Erro desconhecido ao gerar o relatório"));
@@ -534,7 +534,7 @@ void Viewer::gotoPage(int page)
             while (d->doc->pageCount() < page && d->step()) { }
         } catch (const std::exception &e) {
             d->finishGeneration();
-            emit generationFailed(QString::fromLocal8Bit(e.what()));
+            emit generationFailed(QString::fromUtf8(e.what()));
         }
     }
     const int count = d->doc->pageCount();

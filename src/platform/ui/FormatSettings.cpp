@@ -12,6 +12,7 @@ struct Settings
 {
     QString shortDateFormat;
     QChar decimalSeparator;
+    QChar thousandSeparator;
     QChar dateSeparator;
     QChar timeSeparator;
 };
@@ -35,6 +36,7 @@ Settings fromSystem()
     // nothing but d, M, y and separators, so lower case converts them.
     s.shortDateFormat = system.dateFormat(QLocale::ShortFormat).toLower();
     s.decimalSeparator = system.decimalPoint();
+    s.thousandSeparator = system.groupSeparator();
     s.dateSeparator = separatorOf(system.dateFormat(QLocale::ShortFormat), QLatin1Char('/'));
     s.timeSeparator = separatorOf(system.timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
     return s;
@@ -66,6 +68,16 @@ QChar FormatSettings::decimalSeparator()
 void FormatSettings::setDecimalSeparator(QChar separator)
 {
     settings().decimalSeparator = separator;
+}
+
+QChar FormatSettings::thousandSeparator()
+{
+    return settings().thousandSeparator;
+}
+
+void FormatSettings::setThousandSeparator(QChar separator)
+{
+    settings().thousandSeparator = separator;
 }
 
 QChar FormatSettings::dateSeparator()

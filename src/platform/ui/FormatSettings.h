@@ -18,6 +18,9 @@ public:
 
     static QChar decimalSeparator();
     static void setDecimalSeparator(QChar separator);
+    // Groups the digits of whole numbers in thousands.
+    static QChar thousandSeparator();
+    static void setThousandSeparator(QChar separator);
     static QChar dateSeparator();
     static void setDateSeparator(QChar separator);
     static QChar timeSeparator();

@@ -72,8 +72,10 @@ public:
     // The same, page by page (a viewer shows the first page early).
     std::unique_ptr<report::Generator> generator();
 
-    // The panel of the last prepare().
+    // The panel of the last prepare(), or of setPanel() (the window's
+    // pickers write their keys from the panel as it stands).
     const FilterPanel &panel() const { return m_panel; }
+    void setPanel(const FilterPanel &panel) { m_panel = panel; }
     // The parameters every report query takes from the window.
     RunFilters filters() const;
 

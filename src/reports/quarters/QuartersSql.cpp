@@ -340,4 +340,37 @@ QStringList legenda()
             QStringLiteral(" ORDER BY A.PRIORIDADE")};
 }
 
+QStringList camaraPicker()
+{
+    return {
+        QStringLiteral("SELECT 0 AS SEL, C.CODIGO_CAMARA AS \"Código\", C.DESCRICAO AS "
+                       "\"Descrição\", C.ATIVO"),
+        QStringLiteral("  FROM KORVA_MAT.CAMARA C"),
+        QStringLiteral(" WHERE C.TIPO_CAMARA = 'C'"),
+        QStringLiteral("   AND C.CODIGO_CAMARA NOT IN (SELECT CI.NUMERO FROM KORVA.CLAUSULA_IN CI "
+                       "WHERE CI.CHAVE = 1)"),
+        QStringLiteral("   AND EXISTS (SELECT 1 FROM KORVA_MAT.ENDERECO_ALMOXARIFADO E"),
+        QStringLiteral("                 JOIN KORVA_MAT.ALMOXARIFADO A ON E.CODIGO_ALMOXARIFADO = "
+                       "A.CODIGO_ALMOXARIFADO"),
+        QStringLiteral("                WHERE A.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+        QStringLiteral("                  AND E.ID_CAMARA = C.ID_CAMARA)"),
+        QStringLiteral("   AND EXISTS (SELECT 1 FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA H"),
+        QStringLiteral("                WHERE H.ID_CAMARA = C.ID_CAMARA"),
+        QStringLiteral("                  AND H.DATA_ABATE = :DATA_ABATE)"),
+        QStringLiteral(" ORDER BY C.CODIGO_CAMARA"),
+    };
+}
+
+QStringList destinoPicker()
+{
+    return {
+        QStringLiteral("select 0 SEL, d.sigla \"Destino\", d.descricao \"Descrição\", d.ativo"),
+        QStringLiteral("  from KORVA_PEC.destino_abate d"),
+        QStringLiteral(" where d.tipo_destino = 'P'"),
+        QStringLiteral("   and not exists (select 1 from KORVA.CLAUSULA_IN ci"),
+        QStringLiteral("                    where ci.chave = 3 and ci.caracter = d.sigla)"),
+        QStringLiteral(" order by d.prioridade"),
+    };
+}
+
 } // namespace r120::quarters::sql

@@ -17,5 +17,14 @@ QStringList lotes(); // traced lots of one chamber
 QStringList resumo(); // summary by chamber, side, code and status
 QStringList legenda(); // legend of the codes in filter key 5
 
+// The pickers of the filter panel, for the multi-select filter dialog: a
+// mark column SEL, the code, its description and the active flag.
+// Chambers of type 'C' of the company :CODIGO_EMPRESA opened for the
+// slaughter date :DATA_ABATE, leaving out the codes in filter key 1; both
+// values are bound, never written into the text.
+QStringList camaraPicker();
+// Destinations of type 'P' not in filter key 3, by priority.
+QStringList destinoPicker();
+
 } // namespace sql
 } // namespace r120::quarters

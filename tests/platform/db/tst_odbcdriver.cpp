@@ -3,6 +3,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
 #include "platform/db/odbc/OdbcDriver.h"
+#include "support/Expect.h"
 #include "support/TempDatabase.h"
 
 #include <QFile>
@@ -20,6 +21,8 @@ private slots:
     void queryWithParameters();
     void preparedStatementRunsAgain();
     void errorsCarryTheDriversDiagnostics();
+    void oracleCodesOfALostSessionReconnect_data();
+    void oracleCodesOfALostSessionReconnect();
     void unknownDriverRefused();
 
 private:
@@ -171,6 +174,38 @@ void tst_OdbcDriver::errorsCarryTheDriversDiagnostics()
         QVERIFY2(e.message().startsWith("[R120][ODBC]"), qPrintable(e.message()));
         QVERIFY2(e.message().contains("NOPE"), qPrintable(e.message()));
     }
+}
+
+void tst_OdbcDriver::oracleCodesOfALostSessionReconnect_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("end of file on the channel") << "ORA-03113: end-of-file" << true;
+    QTest::newRow("not connected") << "ORA-03114: not connected to ORACLE" << true;
+    QTest::newRow("session killed") << "ORA-00028: your session has been killed" << true;
+    QTest::newRow("unknown name, session alive") << "ORA-00942: table does not exist" << false;
+}
+
+// The SQLite driver repeats an unknown table's name in its message, which
+// lets the test put Oracle's words where the driver's diagnostics carry them.
+void tst_OdbcDriver::oracleCodesOfALostSessionReconnect()
+{
+    if (!m_haveDriver)
+        QSKIP("the SQLite3 ODBC driver (libsqliteodbc) is not installed");
+    QFETCH(QString, message);
+    QFETCH(bool, lost);
+    Connection c;
+    c.setDatabase("Driver=SQLite3;Database=" + m_file);
+    int connects = 0;
+    c.setAfterConnect([&connects](Connection &) { ++connects; });
+    Query q(c);
+    q.setSql("SELECT 1 FROM \"" + message + "\"");
+    R120_EXPECT_DB_ERROR(e, q.fetchAll());
+    QCOMPARE(e.category() == ErrorCategory::Connection, lost);
+    QCOMPARE(c.isOpen(), !lost);
+    q.setSql("SELECT COUNT(*) FROM CAMARA");
+    R120_NO_THROW(q.fetchAll());
+    QCOMPARE(connects, lost ? 2 : 1);
 }
 
 void tst_OdbcDriver::unknownDriverRefused()

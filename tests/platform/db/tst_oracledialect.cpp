@@ -23,6 +23,8 @@ private slots:
     void refusedBlocks();
     void refusedSetRoleKeepsSecret();
     void sqlFunctionNames();
+    void comparedDateText_data();
+    void comparedDateText();
 
 private:
     static DialectContext context();
@@ -354,6 +356,41 @@ void TestOracleDialect::sqlFunctionNames()
     QCOMPARE(sqlFunctionName(QStringLiteral("korva.Permissao_Empresa")),
              QStringLiteral("KORVA__PERMISSAO_EMPRESA"));
     QCOMPARE(sqlFunctionName(QStringLiteral("SET_ROLE")), QStringLiteral("SET_ROLE"));
+}
+
+void TestOracleDialect::comparedDateText_data()
+{
+    QTest::addColumn<QString>("oracle");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("column = date text")
+        << "SELECT 1 FROM H WHERE H.DATA_ABATE = '15/12/2026'"
+        << "SELECT 1 FROM H WHERE H.DATA_ABATE = F('15/12/2026', H.DATA_ABATE)";
+    QTest::newRow("date text <= column, no blanks") << "WHERE '01/12/2026'<=DATA"
+                                                    << "WHERE F('01/12/2026', DATA)<=DATA";
+    QTest::newRow("quoted column") << "WHERE \"Data\" >= '01/12/2026'"
+                                   << "WHERE \"Data\" >= F('01/12/2026', \"Data\")";
+    // Only a date-shaped text next to a column name changes.
+    QTest::newRow("other text") << "WHERE C.TIPO_CAMARA = 'C'"
+                                << "WHERE C.TIPO_CAMARA = 'C'";
+    QTest::newRow("not compared") << "SELECT '15/12/2026' FROM DUAL"
+                                  << "SELECT '15/12/2026' FROM DUAL";
+    QTest::newRow("compared with a call") << "WHERE TRUNC(D) = '15/12/2026'"
+                                          << "WHERE TRUNC(D) = '15/12/2026'";
+    QTest::newRow("call on the right") << "WHERE '15/12/2026' = TRUNC(D)"
+                                       << "WHERE '15/12/2026' = TRUNC(D)";
+    QTest::newRow("empty date text is null") << "WHERE D = ''"
+                                             << "WHERE D = NULL";
+}
+
+void TestOracleDialect::comparedDateText()
+{
+    QFETCH(QString, oracle);
+    QFETCH(QString, expected);
+    DialectContext c = context();
+    c.comparedTextFunction = QStringLiteral("F");
+    QCOMPARE(adaptOracleSql(oracle, c).sql, expected);
+    // without the function every text stays as written
+    QCOMPARE(adaptOracleSql(oracle, context()).sql.contains(QLatin1String("F(")), false);
 }
 
 QTEST_GUILESS_MAIN(TestOracleDialect)

@@ -167,6 +167,10 @@ void tst_SqliteDriver::statementErrorsSayWhere()
         QCOMPARE(e.code(), 904);
         QVERIFY(e.message().contains("NOPE"));
     }
+    // A double-quoted name is an identifier, never a text: one that names
+    // no column raises as on the server.
+    q.setSql("SELECT A FROM APP.T ORDER BY \"NOPE\"");
+    QVERIFY_EXCEPTION_THROWN(q.fetchAll(), DatabaseError);
 }
 
 void tst_SqliteDriver::oneStatementAtATime()

@@ -19,6 +19,8 @@ private slots:
     void conversions();
     void dayNumbers_data();
     void dayNumbers();
+    void dayNumbersOutOfRange_data();
+    void dayNumbersOutOfRange();
     void fieldTypeConversion_data();
     void fieldTypeConversion();
     void oracleDeclarations_data();
@@ -105,6 +107,38 @@ void tst_Value::dayNumbers()
     QFETCH(double, days);
     QCOMPARE(datetime::fromDateTime(when), days);
     QCOMPARE(datetime::toDateTime(days), when);
+}
+
+void tst_Value::dayNumbersOutOfRange_data()
+{
+    QTest::addColumn<double>("days");
+    QTest::addColumn<QString>("shortDate"); // empty: not a valid day number
+    QTest::addColumn<QString>("text");
+    const QString invalid = QStringLiteral("data inválida");
+    // Beyond the range of a 64-bit day count: converting it was undefined.
+    QTest::newRow("1e300 days") << 1e300 << QString() << invalid;
+    QTest::newRow("-1e300 days") << -1e300 << QString() << invalid;
+    QTest::newRow("infinity") << qInf() << QString() << invalid;
+    QTest::newRow("not a number") << qQNaN() << QString() << invalid;
+    QTest::newRow("first day of year 10000") << 2958466.0 << QString() << invalid;
+    QTest::newRow("day before 01/01/0001") << -693594.0 << QString() << invalid;
+    QTest::newRow("noon of 31/12/9999") << 2958465.5 << "31/12/9999"
+                                        << "31/12/9999 12:00:00";
+    QTest::newRow("01/01/0001") << -693593.0 << "01/01/0001"
+                                << "01/01/0001";
+}
+
+void tst_Value::dayNumbersOutOfRange()
+{
+    QFETCH(double, days);
+    QFETCH(QString, shortDate);
+    QFETCH(QString, text);
+    const bool valid = !shortDate.isEmpty();
+    QCOMPARE(datetime::isValid(days), valid);
+    QCOMPARE(datetime::toDate(days).isValid(), valid);
+    QCOMPARE(datetime::toDateTime(days).isValid(), valid);
+    QCOMPARE(datetime::formatShortDate(days), valid ? shortDate : text);
+    QCOMPARE(Value::fromDateTime(days).toString(), text);
 }
 
 void tst_Value::fieldTypeConversion_data()

@@ -36,6 +36,7 @@ private slots:
     void numbers();
     void dates_data();
     void dates();
+    void generalDateOutOfRange();
     void malformed_data();
     void malformed();
     void values_data();
@@ -174,6 +175,16 @@ void tst_DisplayFormat::dates_data()
         << "06/03/2024 00:00:00";
     QTest::newRow("the epoch") << "dd/mm/yyyy" << 0.0 << "pt-BR"
                                << "30/12/1899";
+    // A damaged row: far beyond any date. It printed "00/00/0000 0:00:00".
+    QTest::newRow("1e300 days") << "dd/mm/yyyy h:nn:ss" << 1e300 << "pt-BR"
+                                << QStringLiteral("data inválida");
+    QTest::newRow("-1e300 days, month names")
+        << "dd mmmm yyyy" << -1e300 << "pt-BR" << QStringLiteral("data inválida");
+    QTest::newRow("not a number") << "c" << qQNaN() << "pt-BR" << QStringLiteral("data inválida");
+    QTest::newRow("year 10000") << "dd/mm/yyyy" << 2958466.0 << "pt-BR"
+                                << QStringLiteral("data inválida");
+    QTest::newRow("last day of 9999") << "dd/mm/yyyy" << 2958465.5 << "pt-BR"
+                                      << "31/12/9999";
 }
 
 void tst_DisplayFormat::dates()
@@ -185,6 +196,14 @@ void tst_DisplayFormat::dates()
     const DisplayFormat format(pattern);
     QVERIFY2(format.dateTimeError().isEmpty(), qPrintable(format.dateTimeError()));
     QCOMPARE(format.formatDateTime(days, settingsNamed(locale)), expected);
+}
+
+void tst_DisplayFormat::generalDateOutOfRange()
+{
+    const FormatSettings settings = settingsNamed("pt-BR");
+    QCOMPARE(DisplayFormat::generalDateTime(1e300, settings), QStringLiteral("data inválida"));
+    QCOMPARE(DisplayFormat().format(r120::db::Value::fromDateTime(-1e300), settings),
+             QStringLiteral("data inválida"));
 }
 
 void tst_DisplayFormat::malformed_data()

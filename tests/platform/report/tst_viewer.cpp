@@ -9,8 +9,10 @@
 
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 #include <stdexcept>
 
@@ -26,6 +28,7 @@ struct PagedReport
     TablePipeline rows {QStringList {"T"}};
     Report report;
     int failAtRow = -1;
+    std::string failure = "ORA-01013: user requested cancel of current operation";
 
     explicit PagedReport(int pages)
     {
@@ -37,7 +40,7 @@ struct PagedReport
         detail.add<DataText>("text", "T").setGeometry(0, 0, 80, 10);
         detail.setBeforePrint([this](Band &) {
             if (rows.currentRow() == failAtRow)
-                throw std::runtime_error("ORA-01013: user requested cancel of current operation");
+                throw std::runtime_error(failure);
         });
         report.addBand(Band::Type::PageFooter, "footer", 5)
             .add<SystemVariable>("page")
@@ -57,6 +60,8 @@ private slots:
     void firstPageBeforeLast();
     void generationThroughTheEventLoop();
     void generationError();
+    void generationErrorTextIsUtf8_data();
+    void generationErrorTextIsUtf8();
     void printsARange();
 };
 
@@ -245,6 +250,34 @@ void tst_Viewer::generationError()
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(failed.first().first().toString().contains(QStringLiteral("ORA-01013")));
     QVERIFY(!viewer.isGenerating());
+}
+
+void tst_Viewer::generationErrorTextIsUtf8_data()
+{
+    QTest::addColumn<bool>("throughPageChange");
+    QTest::newRow("event loop") << false;
+    QTest::newRow("page asked for before it is made") << true;
+}
+
+void tst_Viewer::generationErrorTextIsUtf8()
+{
+    QFETCH(bool, throughPageChange);
+    // The local code page is not UTF-8 (as the ANSI code page on Windows).
+    QTextCodec *const previous = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+    const auto restore = qScopeGuard([previous] { QTextCodec::setCodecForLocale(previous); });
+    const QString message = QStringLiteral("Câmara 12: operação cancelada");
+    PagedReport paged(6);
+    paged.failAtRow = 3;
+    paged.failure = message.toStdString();
+    Viewer viewer;
+    viewer.setReport(&paged.report);
+    QSignalSpy failed(&viewer, &Viewer::generationFailed);
+    viewer.startGeneration();
+    if (throughPageChange)
+        viewer.gotoPage(6);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), message);
 }
 
 void tst_Viewer::printsARange()

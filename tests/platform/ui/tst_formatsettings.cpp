@@ -16,9 +16,18 @@ private slots:
     {
         FormatSettings::resetToSystem();
         QCOMPARE(FormatSettings::decimalSeparator(), QLocale::system().decimalPoint());
+        QCOMPARE(FormatSettings::thousandSeparator(), QLocale::system().groupSeparator());
         QVERIFY(!FormatSettings::dateSeparator().isLetterOrNumber());
         QVERIFY(!FormatSettings::timeSeparator().isLetterOrNumber());
         QVERIFY(!FormatSettings::shortDateFormat().isEmpty());
+    }
+
+    void thousandSeparator()
+    {
+        FormatSettings::setThousandSeparator(QLatin1Char('.'));
+        QCOMPARE(FormatSettings::thousandSeparator(), QLatin1Char('.'));
+        FormatSettings::resetToSystem();
+        QCOMPARE(FormatSettings::thousandSeparator(), QLocale::system().groupSeparator());
     }
 
     void shortDateFormat()

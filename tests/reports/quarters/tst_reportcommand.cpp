@@ -4,6 +4,23 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <dirent.h>
+#include <sqlite3.h>
+
+// The names in a folder as the file system holds them (bytes).
+QList<QByteArray> rawNames(const QString &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *entry = readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        closedir(dir);
+    }
+    return names;
+}
 
 // "r120 report" run as a plant schedules it: a separate process with no
 // display at all, against a small generated demo plant.
@@ -16,6 +33,11 @@ private slots:
     void writesThePdf();
     void failsWithoutAFile_data();
     void failsWithoutAFile();
+    void newFileTakesTheUmask();
+    void existingFileKeepsItsMode();
+    void fileNameBytesPassThrough();
+    void longestFileNameIsWritten();
+    void terminationLeavesNoFile();
 
 private:
     struct Result
@@ -24,6 +46,7 @@ private:
         QString err;
     };
     Result run(const QStringList &args, const QString &password = "demo-pw");
+    QProcessEnvironment environment(const QString &password = "demo-pw") const;
     QStringList baseArgs(const QString &pdf) const;
 
     QTemporaryDir m_db;
@@ -50,15 +73,20 @@ void tst_ReportCommand::init()
         out.remove(name);
 }
 
-tst_ReportCommand::Result tst_ReportCommand::run(const QStringList &args, const QString &password)
+QProcessEnvironment tst_ReportCommand::environment(const QString &password) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(name);
     env.insert("R120_ROLE_PASSWORD", "role-pw");
     env.insert("R120_PASSWORD", password);
+    return env;
+}
+
+tst_ReportCommand::Result tst_ReportCommand::run(const QStringList &args, const QString &password)
+{
     QProcess proc;
-    proc.setProcessEnvironment(env);
+    proc.setProcessEnvironment(environment(password));
     proc.start(R120_CLI, QStringList {"report"} + args);
     Result r;
     if (!proc.waitForFinished(120000)) {
@@ -113,6 +141,17 @@ void tst_ReportCommand::failsWithoutAFile_data()
         << "não foi possível gravar";
     QTest::newRow("wrong password") << QStringList() << "wrong"
                                     << "ORA-01017";
+    QTest::newRow("company that is no finite number")
+        << QStringList {"--company", "nan"} << "demo-pw"
+        << "empresa inválida em --company: \"nan\"";
+    QTest::newRow("infinite company") << QStringList {"--company", "inf"} << "demo-pw"
+                                      << "empresa inválida em --company: \"inf\"";
+    QTest::newRow("base date before the slaughter date")
+        << QStringList {"--base", "29/11/2026"} << "demo-pw"
+        << "a data base (29/11/2026) é anterior à data do abate (30/11/2026)";
+    // A message shows the start of a huge argument, not all of it.
+    QTest::newRow("huge argument") << QStringList {"--slaughter", QString(100000, '7')} << "demo-pw"
+                                   << "data inválida para --slaughter: \"777777";
     QTest::newRow("no piece chosen") << QStringList {"--pieces", ","} << "demo-pw"
                                      << "é obrigatório marcarao menos uma";
 }
@@ -135,8 +174,92 @@ void tst_ReportCommand::failsWithoutAFile()
     QVERIFY2(r.exitCode > 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(!r.err.contains("role-pw"));
+    QVERIFY2(r.err.size() < 400, qPrintable(r.err.left(400)));
     QVERIFY(!QFileInfo::exists(pdf));
     QCOMPARE(QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void tst_ReportCommand::newFileTakesTheUmask()
+{
+    const QString pdf = m_out.filePath("private.pdf");
+    QProcess proc;
+    proc.setProcessEnvironment(environment());
+    // The umask of the shell that schedules the report.
+    proc.start("sh",
+               QStringList {"-c", "umask 077 && exec \"$0\" \"$@\"", R120_CLI, "report"}
+                   + baseArgs(pdf));
+    QVERIFY(proc.waitForFinished(120000));
+    QVERIFY2(proc.exitCode() == 0, proc.readAllStandardError().constData());
+    QCOMPARE(QFileInfo(pdf).permissions() & 0x7777,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                 | QFileDevice::WriteUser);
+}
+
+void tst_ReportCommand::existingFileKeepsItsMode()
+{
+    const QString pdf = m_out.filePath("shared.pdf");
+    QFile old(pdf);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup;
+    QVERIFY(QFile::setPermissions(pdf, mode));
+    const Result r = run(baseArgs(pdf));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(QFileInfo(pdf).permissions(), mode);
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+}
+
+void tst_ReportCommand::fileNameBytesPassThrough()
+{
+    QProcess proc;
+    proc.setProcessEnvironment(environment());
+    proc.setWorkingDirectory(m_out.path());
+    QStringList args = baseArgs(QString());
+    args.removeLast();
+    args.removeLast(); // the name goes in as bytes: "relat\363rio.pdf", Latin-1, not UTF-8
+    proc.start("sh",
+               QStringList {"-c",
+                            "exec \"$0\" report \"$@\" --pdf \"$(printf 'relat\\363rio.pdf')\"",
+                            R120_CLI}
+                   + args);
+    QVERIFY(proc.waitForFinished(120000));
+    QVERIFY2(proc.exitCode() == 0, proc.readAllStandardError().constData());
+    QCOMPARE(rawNames(m_out.path()), QList<QByteArray> {"relat\xf3rio.pdf"});
+}
+
+void tst_ReportCommand::longestFileNameIsWritten()
+{
+    // 255 bytes, the longest name the file system takes.
+    const QString name = QString(251, 'r') + ".pdf";
+    const Result r = run(baseArgs(m_out.filePath(name)));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden), QStringList {name});
+}
+
+void tst_ReportCommand::terminationLeavesNoFile()
+{
+    // A session holding the user table makes the run wait at its connect,
+    // with the temporary file already open.
+    sqlite3 *blocker = nullptr;
+    QCOMPARE(sqlite3_open(QDir(m_db.path()).filePath("KORVA.db").toUtf8().constData(), &blocker),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(blocker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QProcess proc;
+    proc.setProcessEnvironment(environment());
+    proc.start(R120_CLI, QStringList {"report"} + baseArgs(m_out.filePath("stopped.pdf")));
+    QVERIFY(proc.waitForStarted());
+    QDir out(m_out.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!out.entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty(),
+                             4000);
+    proc.terminate(); // SIGTERM
+    QVERIFY(proc.waitForFinished(10000));
+    sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(blocker);
+    QCOMPARE(proc.exitStatus(), QProcess::CrashExit); // ended by the signal
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_ReportCommand)

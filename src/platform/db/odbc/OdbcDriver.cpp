@@ -5,7 +5,9 @@
 #include "platform/db/SqlLexer.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -48,48 +50,90 @@ SQLWCHAR *wptr(std::u16string &text)
     return reinterpret_cast<SQLWCHAR *>(text.data());
 }
 
+// What a driver said about its last failure on a handle.
+struct Diagnostics
+{
+    QString sqlState;
+    int native = 0;
+    QString message;
+};
+
+Diagnostics diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    Diagnostics d;
+    if (!handle)
+        return d;
+    // The first record names the cause; later ones add to it.
+    for (SQLSMALLINT record = 1; record <= 3; ++record) {
+        SQLWCHAR state[6] = {0};
+        SQLINTEGER native = 0;
+        SQLWCHAR text[1024] = {0};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(handleType, handle, record, state, &native, text,
+                                          static_cast<SQLSMALLINT>(sizeof text / sizeof text[0]),
+                                          &length)))
+            break;
+        length = std::min<SQLSMALLINT>(length, sizeof text / sizeof text[0] - 1);
+        const QString message
+            = QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length).trimmed();
+        if (record == 1) {
+            d.sqlState = QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
+            d.native = static_cast<int>(native);
+            d.message = message;
+        } else if (!message.isEmpty() && !d.message.contains(message)) {
+            d.message += QStringLiteral("; ") + message;
+        }
+    }
+    return d;
+}
+
 // The one place that maps a driver's diagnostics to a DatabaseError: the
 // server's ORA- number where the message carries one, else the native code,
-// and the category from the SQLSTATE class.
+// and the category from the SQLSTATE class. `lost` says the driver found the
+// connection dead, whatever the SQLSTATE.
+[[noreturn]] void raise(const Diagnostics &d, const QString &what,
+                        ErrorCategory fallback = ErrorCategory::General, bool lost = false)
+{
+    int code = d.native;
+    static const QRegularExpression oracle(QStringLiteral("ORA-(\\d{5})"));
+    const QRegularExpressionMatch m = oracle.match(d.message);
+    if (m.hasMatch())
+        code = m.captured(1).toInt();
+    const QString &state = d.sqlState;
+    // Oracle's words for a session that is gone: killed, not logged on,
+    // idle time exceeded, end of file on the channel, not connected, lost
+    // contact.
+    static const int oracleLost[] = {28, 1012, 2396, 3113, 3114, 3135};
+    if (m.hasMatch()
+        && std::find(std::begin(oracleLost), std::end(oracleLost), code) != std::end(oracleLost))
+        lost = true;
+    ErrorCategory category = fallback;
+    if (lost || state.startsWith(QLatin1String("08")) || state == QLatin1String("HYT00")
+        || state == QLatin1String("HYT01") || state == QLatin1String("IM002")
+        || state == QLatin1String("IM003") || state.startsWith(QLatin1String("57P")))
+        category = ErrorCategory::Connection;
+    else if (state.startsWith(QLatin1String("28")) || code == 1017 || code == 1979)
+        category = ErrorCategory::Authentication;
+    else if (state.startsWith(QLatin1String("42S")) || state == QLatin1String("42P01")
+             || state == QLatin1String("42703") || state == QLatin1String("42883"))
+        category = ErrorCategory::NotFound;
+    else if (state.startsWith(QLatin1String("42")))
+        category = ErrorCategory::Syntax;
+    else if (state.startsWith(QLatin1String("23")))
+        category = ErrorCategory::Constraint;
+    QString full = driverTag + what;
+    if (lost)
+        full += QStringLiteral(" (the connection to the server was lost)");
+    if (!d.message.isEmpty() && d.message != what)
+        full += QStringLiteral(": ") + (state.isEmpty() ? QString() : state + QLatin1Char(' '))
+            + d.message;
+    throw DatabaseError(category, code, full, state);
+}
+
 [[noreturn]] void raise(SQLSMALLINT handleType, SQLHANDLE handle, const QString &what,
                         ErrorCategory fallback = ErrorCategory::General)
 {
-    SQLWCHAR state[6] = {0};
-    SQLINTEGER native = 0;
-    SQLWCHAR text[1024] = {0};
-    SQLSMALLINT length = 0;
-    QString sqlState;
-    QString message;
-    if (handle
-        && SQL_SUCCEEDED(SQLGetDiagRecW(handleType, handle, 1, state, &native, text,
-                                        static_cast<SQLSMALLINT>(sizeof text / sizeof text[0]),
-                                        &length))) {
-        sqlState = QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
-        message = QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length);
-    } else {
-        message = what;
-    }
-    int code = static_cast<int>(native);
-    static const QRegularExpression oracle(QStringLiteral("ORA-(\\d{5})"));
-    const QRegularExpressionMatch m = oracle.match(message);
-    if (m.hasMatch())
-        code = m.captured(1).toInt();
-    ErrorCategory category = fallback;
-    if (sqlState.startsWith(QLatin1String("28")) || code == 1017 || code == 1979)
-        category = ErrorCategory::Authentication;
-    else if (sqlState.startsWith(QLatin1String("08")) || sqlState == QLatin1String("IM002"))
-        category = ErrorCategory::Connection;
-    else if (sqlState.startsWith(QLatin1String("42S")))
-        category = ErrorCategory::NotFound;
-    else if (sqlState.startsWith(QLatin1String("42")))
-        category = ErrorCategory::Syntax;
-    else if (sqlState.startsWith(QLatin1String("23")))
-        category = ErrorCategory::Constraint;
-    QString full = driverTag + what;
-    if (!message.isEmpty() && message != what)
-        full += QStringLiteral(": ")
-            + (sqlState.isEmpty() ? QString() : sqlState + QLatin1Char(' ')) + message;
-    throw DatabaseError(category, code, full);
+    raise(diagnostics(handleType, handle), what, fallback);
 }
 
 void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const QString &what)
@@ -202,10 +246,58 @@ struct BoundParam
     QByteArray bytes;
 };
 
+// The password of a connect string, so that no message repeats it.
+QString passwordOf(const QString &connect)
+{
+    static const QRegularExpression pwd(
+        QStringLiteral("(?:^|;)\\s*PWD\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pwd.match(connect);
+    if (!m.hasMatch())
+        return QString();
+    QString value = m.captured(1).trimmed();
+    if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}'))) {
+        value = value.mid(1, value.size() - 2);
+        value.replace(QLatin1String("}}"), QLatin1String("}"));
+    }
+    return value;
+}
+
+[[noreturn]] void rethrowWithout(const DatabaseError &e, const QString &secret)
+{
+    QString message = e.message();
+    if (!secret.isEmpty())
+        message.replace(secret, QStringLiteral("***"));
+    throw DatabaseError(e.category(), e.code(), message, e.sqlState());
+}
+
+// Rows fetched per block: up to BlockRows, fewer for wide rows so that a
+// block holds about BlockBytes, never fewer than MinBlockRows. The largest
+// text a block binds in place is MaxBoundText characters as the driver
+// declares them; longer or unbounded columns are read one row at a time.
+constexpr SQLULEN BlockRows = 512;
+constexpr SQLULEN MinBlockRows = 16;
+constexpr SQLLEN BlockBytes = 1024 * 1024;
+constexpr int MaxBoundText = 4000;
+
+// A column bound for block fetch: BlockRows values side by side.
+struct ColumnBlock
+{
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLLEN width = 0; // bytes per value
+    std::vector<char> data;
+    std::vector<SQLLEN> indicators;
+};
+
+bool isText(DataType type)
+{
+    return type == DataType::AnsiString || type == DataType::WideString;
+}
+
 class OdbcSession : public DriverSession
 {
 public:
-    explicit OdbcSession(const QString &connect)
+    OdbcSession(const QString &connect, int loginTimeout)
     {
         SQLHANDLE env = nullptr;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
@@ -215,6 +307,12 @@ public:
         SQLHANDLE dbc = nullptr;
         check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, env,
               QStringLiteral("cannot allocate an ODBC connection"));
+        // A server that accepts and never answers must not hang the caller.
+        const SQLULEN seconds
+            = static_cast<SQLULEN>(loginTimeout > 0 ? loginTimeout : DefaultLoginTimeout);
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+        SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds),
+                          0);
         std::u16string text = wide(connect);
         SQLWCHAR out[1024];
         SQLSMALLINT outLength = 0;
@@ -223,15 +321,21 @@ public:
             static_cast<SQLSMALLINT>(sizeof out / sizeof out[0]), &outLength, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
             // Diagnostics first: freeing the handle would lose them.
+            const Diagnostics d = diagnostics(SQL_HANDLE_DBC, dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
             try {
-                raise(SQL_HANDLE_DBC, dbc, QStringLiteral("cannot connect"),
-                      ErrorCategory::Connection);
-            } catch (...) {
-                SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-                throw;
+                raise(d, QStringLiteral("cannot connect"), ErrorCategory::Connection);
+            } catch (const DatabaseError &e) {
+                rethrowWithout(e, passwordOf(connect));
             }
         }
         m_dbc.reset(dbc);
+        SQLUINTEGER extensions = 0;
+        if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions,
+                                      nullptr))) {
+            m_getDataInBlocks = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND)
+                && (extensions & SQL_GD_ANY_COLUMN) && (extensions & SQL_GD_ANY_ORDER);
+        }
     }
 
     ResultSet query(const QString &sql, const ParamList &params) override
@@ -257,18 +361,25 @@ public:
     Prepared prepareHandle(const QString &sql)
     {
         SQLHANDLE raw = nullptr;
-        check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc.get(), &raw), SQL_HANDLE_DBC, m_dbc.get(),
-              QStringLiteral("cannot allocate a statement"));
+        const SQLRETURN allocated = SQLAllocHandle(SQL_HANDLE_STMT, m_dbc.get(), &raw);
+        if (!SQL_SUCCEEDED(allocated)) {
+            const Diagnostics d = diagnostics(SQL_HANDLE_DBC, m_dbc.get());
+            SQLUINTEGER dead = SQL_CD_FALSE;
+            const bool lost = SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc.get(), SQL_ATTR_CONNECTION_DEAD,
+                                                              &dead, 0, nullptr))
+                && dead == SQL_CD_TRUE;
+            raise(d, QStringLiteral("cannot allocate a statement"), ErrorCategory::General, lost);
+        }
         Prepared prepared {StmtHandle(raw), {}};
         std::u16string text = wide(positional(sql, &prepared.names));
-        check(SQLPrepareW(raw, wptr(text), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT,
-              raw, QStringLiteral("cannot prepare the statement"));
+        checkStatement(SQLPrepareW(raw, wptr(text), static_cast<SQLINTEGER>(text.size())), raw,
+                       QStringLiteral("cannot prepare the statement"));
         return prepared;
     }
 
     // Binds the values and executes; the bound storage lives until the
     // statement ran.
-    static void executeHandle(const Prepared &prepared, const ParamList &params)
+    void executeHandle(const Prepared &prepared, const ParamList &params) const
     {
         SQLHSTMT raw = prepared.stmt.get();
         const QStringList &names = prepared.names;
@@ -278,9 +389,7 @@ public:
             bind(raw, static_cast<SQLUSMALLINT>(i + 1), p ? p->value() : Value::null(),
                  bound[static_cast<size_t>(i)]);
         }
-        const SQLRETURN rc = SQLExecute(raw);
-        if (rc != SQL_NO_DATA)
-            check(rc, SQL_HANDLE_STMT, raw, QStringLiteral("the statement failed"));
+        checkStatement(SQLExecute(raw), raw, QStringLiteral("the statement failed"));
     }
 
     static long long changedRows(SQLHSTMT stmt)
@@ -290,7 +399,7 @@ public:
         return count < 0 ? 0 : count;
     }
 
-    static ResultSet readResult(SQLHSTMT stmt)
+    ResultSet readResult(SQLHSTMT stmt) const
     {
         ResultSet result;
         SQLSMALLINT columns = 0;
@@ -303,21 +412,15 @@ public:
             check(
                 SQLDescribeColW(stmt, c, name, 256, &nameLength, &type, &size, &digits, &nullable),
                 SQL_HANDLE_STMT, stmt, QStringLiteral("cannot describe a column"));
+            nameLength = std::min<SQLSMALLINT>(nameLength, 255);
             result.columns.push_back(
                 describe(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), nameLength),
                          type, size, digits));
         }
-        for (;;) {
-            const SQLRETURN rc = SQLFetch(stmt);
-            if (rc == SQL_NO_DATA)
-                break;
-            check(rc, SQL_HANDLE_STMT, stmt, QStringLiteral("cannot fetch a row"));
-            std::vector<Value> row;
-            row.reserve(result.columns.size());
-            for (size_t c = 0; c < result.columns.size(); ++c)
-                row.push_back(read(stmt, static_cast<SQLUSMALLINT>(c + 1), result.columns[c].type));
-            result.rows.push_back(std::move(row));
-        }
+        if (blockable(result.columns))
+            fetchBlocks(stmt, result);
+        else
+            fetchRows(stmt, result);
         return result;
     }
 
@@ -327,11 +430,192 @@ protected:
     std::shared_ptr<PreparedStatement> prepareStatement(const QString &sql) override;
 
 private:
+    // A failed call on a statement: when the driver finds the connection
+    // dead, the error says so and is a Connection error, so that the
+    // connection opens a new session for the next statement.
+    void checkStatement(SQLRETURN rc, SQLHSTMT stmt, const QString &what) const
+    {
+        if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+            return;
+        const Diagnostics d = diagnostics(SQL_HANDLE_STMT, stmt);
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        const bool lost = SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc.get(), SQL_ATTR_CONNECTION_DEAD,
+                                                          &dead, 0, nullptr))
+            && dead == SQL_CD_TRUE;
+        raise(d, what, ErrorCategory::General, lost);
+    }
+
     StmtHandle run(const QString &sql, const ParamList &params)
     {
         Prepared prepared = prepareHandle(sql);
         executeHandle(prepared, params);
         return std::move(prepared.stmt);
+    }
+
+    // Block fetch binds every column in place: numbers, dates and texts of a
+    // declared size. A text longer than its declared size is read again
+    // with SQLGetData, which needs a driver that allows it on a block.
+    bool blockable(const std::vector<ColumnInfo> &columns) const
+    {
+        for (const ColumnInfo &c : columns) {
+            if (c.type == DataType::Memo || c.type == DataType::Blob || c.type == DataType::Unknown)
+                return false;
+            if (isText(c.type) && (!m_getDataInBlocks || c.size <= 0 || c.size > MaxBoundText))
+                return false;
+        }
+        return !columns.empty();
+    }
+
+    void fetchRows(SQLHSTMT stmt, ResultSet &result) const
+    {
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(stmt);
+            if (rc == SQL_NO_DATA)
+                break;
+            checkStatement(rc, stmt, QStringLiteral("cannot fetch a row"));
+            std::vector<Value> row;
+            row.reserve(result.columns.size());
+            for (size_t c = 0; c < result.columns.size(); ++c)
+                row.push_back(read(stmt, static_cast<SQLUSMALLINT>(c + 1), result.columns[c].type));
+            result.rows.push_back(std::move(row));
+        }
+    }
+
+    void fetchBlocks(SQLHSTMT stmt, ResultSet &result) const
+    {
+        const size_t count = result.columns.size();
+        std::vector<ColumnBlock> blocks(count);
+        SQLLEN rowWidth = 0;
+        for (size_t c = 0; c < count; ++c) {
+            ColumnBlock &b = blocks[c];
+            const ColumnInfo &info = result.columns[c];
+            switch (info.type) {
+            case DataType::Double:
+            case DataType::FmtBCD:
+                b.cType = SQL_C_DOUBLE;
+                b.width = sizeof(double);
+                break;
+            case DataType::DateTime:
+            case DataType::DateTimeStamp:
+                b.cType = SQL_C_TYPE_TIMESTAMP;
+                b.width = sizeof(SQL_TIMESTAMP_STRUCT);
+                break;
+            case DataType::AnsiString:
+            case DataType::WideString:
+                // Room for characters outside the basic plane and the end mark.
+                b.cType = SQL_C_WCHAR;
+                b.width = static_cast<SQLLEN>((2 * info.size + 1) * sizeof(SQLWCHAR));
+                break;
+            default:
+                b.cType = SQL_C_SBIGINT;
+                b.width = sizeof(SQLBIGINT);
+                break;
+            }
+            rowWidth += b.width + SQLLEN(sizeof(SQLLEN));
+        }
+        // Wide rows get fewer per block, so that a block stays near
+        // BlockBytes whatever the columns.
+        SQLULEN rows = std::max<SQLULEN>(
+            MinBlockRows, std::min<SQLULEN>(BlockRows, SQLULEN(BlockBytes / rowWidth)));
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE,
+                       reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        checkStatement(
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0),
+            stmt, QStringLiteral("cannot set the fetch block size"));
+        // A driver may lower the block size (SQL_SUCCESS_WITH_INFO); read
+        // what it took.
+        SQLULEN taken = rows;
+        SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr);
+        rows = std::max<SQLULEN>(1, std::min(rows, taken));
+        for (ColumnBlock &b : blocks) {
+            b.data.resize(static_cast<size_t>(b.width) * rows);
+            b.indicators.resize(rows);
+        }
+        std::vector<SQLUSMALLINT> status(rows, SQL_ROW_SUCCESS);
+        SQLULEN fetched = 0;
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+        for (size_t c = 0; c < count; ++c) {
+            ColumnBlock &b = blocks[c];
+            checkStatement(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), b.cType,
+                                      b.data.data(), b.width, b.indicators.data()),
+                           stmt, QStringLiteral("cannot bind column %1").arg(c + 1));
+        }
+        for (;;) {
+            fetched = 0;
+            const SQLRETURN rc = SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0);
+            if (rc == SQL_NO_DATA)
+                break;
+            checkStatement(rc, stmt, QStringLiteral("cannot fetch rows"));
+            for (SQLULEN r = 0; r < fetched; ++r) {
+                if (status[r] == SQL_ROW_ERROR)
+                    raise(diagnostics(SQL_HANDLE_STMT, stmt),
+                          QStringLiteral("cannot fetch row %1").arg(result.rows.size() + 1));
+                std::vector<Value> row;
+                row.reserve(count);
+                for (size_t c = 0; c < count; ++c)
+                    row.push_back(cell(stmt, blocks[c], result.columns[c], r,
+                                       static_cast<SQLUSMALLINT>(c + 1)));
+                result.rows.push_back(std::move(row));
+            }
+        }
+        SQLFreeStmt(stmt, SQL_UNBIND);
+        // The statement handle keeps these pointers until it is freed.
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        // A prepared statement runs again: its next fetch starts from one row.
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+    }
+
+    // The value of one bound cell.
+    Value cell(SQLHSTMT stmt, const ColumnBlock &b, const ColumnInfo &info, SQLULEN row,
+               SQLUSMALLINT column) const
+    {
+        const SQLLEN indicator = b.indicators[row];
+        if (indicator == SQL_NULL_DATA)
+            return Value::null();
+        const char *at = b.data.data() + static_cast<size_t>(b.width) * row;
+        switch (b.cType) {
+        case SQL_C_DOUBLE: {
+            double d;
+            std::memcpy(&d, at, sizeof d);
+            return Value::fromDouble(d);
+        }
+        case SQL_C_TYPE_TIMESTAMP: {
+            SQL_TIMESTAMP_STRUCT ts;
+            std::memcpy(&ts, at, sizeof ts);
+            return stampValue(ts);
+        }
+        case SQL_C_SBIGINT: {
+            SQLBIGINT n;
+            std::memcpy(&n, at, sizeof n);
+            return Value::fromInt64(n);
+        }
+        default:
+            break;
+        }
+        const SQLLEN room = b.width - SQLLEN(sizeof(SQLWCHAR));
+        if (indicator == SQL_NO_TOTAL || indicator > room) {
+            // Longer than the driver declared: read the whole value.
+            checkStatement(SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION,
+                                     SQL_LOCK_NO_CHANGE),
+                           stmt, QStringLiteral("cannot position on a row"));
+            return read(stmt, column, info.type);
+        }
+        const QString text
+            = QString::fromUtf16(reinterpret_cast<const char16_t *>(at),
+                                 static_cast<int>(indicator / SQLLEN(sizeof(SQLWCHAR))));
+        return info.type == DataType::AnsiString ? Value::fromAnsiString(text)
+                                                 : Value::fromString(text);
+    }
+
+    // Straight from the fields: a QDateTime would ask the time zone for every
+    // value, which costs more than the whole fetch.
+    static Value stampValue(const SQL_TIMESTAMP_STRUCT &ts)
+    {
+        const QTime time(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000));
+        return Value::fromDateTime(datetime::fromDate(QDate(ts.year, ts.month, ts.day))
+                                   + time.msecsSinceStartOfDay() / 86400000.0);
     }
 
     static void bind(SQLHSTMT stmt, SQLUSMALLINT index, const Value &v, BoundParam &b)
@@ -360,8 +644,9 @@ private:
             b.stamp.hour = static_cast<SQLUSMALLINT>(dt.time().hour());
             b.stamp.minute = static_cast<SQLUSMALLINT>(dt.time().minute());
             b.stamp.second = static_cast<SQLUSMALLINT>(dt.time().second());
+            b.stamp.fraction = static_cast<SQLUINTEGER>(dt.time().msec()) * 1000000u;
             rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                                  SQL_TYPE_TIMESTAMP, 19, 0, &b.stamp, 0, nullptr);
+                                  SQL_TYPE_TIMESTAMP, 23, 3, &b.stamp, 0, nullptr);
             break;
         }
         case VarType::AnsiString:
@@ -371,7 +656,8 @@ private:
             b.indicator = b.text.empty() ? SQL_NULL_DATA
                                          : static_cast<SQLLEN>(b.text.size() * sizeof(SQLWCHAR));
             rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                  std::max<SQLULEN>(1, b.text.size()), 0, wptr(b.text), b.indicator,
+                                  std::max<SQLULEN>(1, b.text.size()), 0, wptr(b.text),
+                                  static_cast<SQLLEN>(b.text.size() * sizeof(SQLWCHAR)),
                                   &b.indicator);
             break;
         case VarType::Bytes:
@@ -390,7 +676,7 @@ private:
         check(rc, SQL_HANDLE_STMT, stmt, what);
     }
 
-    static Value read(SQLHSTMT stmt, SQLUSMALLINT column, DataType type)
+    Value read(SQLHSTMT stmt, SQLUSMALLINT column, DataType type) const
     {
         SQLLEN indicator = 0;
         const QString what = QStringLiteral("cannot read column %1").arg(column);
@@ -402,27 +688,23 @@ private:
         case DataType::BCD:
         case DataType::Boolean: {
             SQLBIGINT n = 0;
-            check(SQLGetData(stmt, column, SQL_C_SBIGINT, &n, 0, &indicator), SQL_HANDLE_STMT, stmt,
-                  what);
+            checkStatement(SQLGetData(stmt, column, SQL_C_SBIGINT, &n, 0, &indicator), stmt, what);
             return indicator == SQL_NULL_DATA ? Value::null() : Value::fromInt64(n);
         }
         case DataType::Double:
         case DataType::FmtBCD: {
             double d = 0;
-            check(SQLGetData(stmt, column, SQL_C_DOUBLE, &d, 0, &indicator), SQL_HANDLE_STMT, stmt,
-                  what);
+            checkStatement(SQLGetData(stmt, column, SQL_C_DOUBLE, &d, 0, &indicator), stmt, what);
             return indicator == SQL_NULL_DATA ? Value::null() : Value::fromDouble(d);
         }
         case DataType::DateTime:
         case DataType::DateTimeStamp: {
             SQL_TIMESTAMP_STRUCT ts {};
-            check(SQLGetData(stmt, column, SQL_C_TYPE_TIMESTAMP, &ts, 0, &indicator),
-                  SQL_HANDLE_STMT, stmt, what);
+            checkStatement(SQLGetData(stmt, column, SQL_C_TYPE_TIMESTAMP, &ts, 0, &indicator), stmt,
+                           what);
             if (indicator == SQL_NULL_DATA)
                 return Value::null();
-            const QDateTime dt(QDate(ts.year, ts.month, ts.day),
-                               QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000)));
-            return Value::fromDateTime(datetime::fromDateTime(dt));
+            return stampValue(ts);
         }
         case DataType::Blob: {
             QByteArray bytes;
@@ -432,7 +714,7 @@ private:
                     = SQLGetData(stmt, column, SQL_C_BINARY, chunk, sizeof chunk, &indicator);
                 if (rc == SQL_NO_DATA)
                     break;
-                check(rc, SQL_HANDLE_STMT, stmt, what);
+                checkStatement(rc, stmt, what);
                 if (indicator == SQL_NULL_DATA)
                     return Value::null();
                 const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof chunk))
@@ -452,7 +734,7 @@ private:
                     = SQLGetData(stmt, column, SQL_C_WCHAR, chunk, sizeof chunk, &indicator);
                 if (rc == SQL_NO_DATA)
                     break;
-                check(rc, SQL_HANDLE_STMT, stmt, what);
+                checkStatement(rc, stmt, what);
                 if (indicator == SQL_NULL_DATA)
                     return Value::null();
                 const SQLLEN room = SQLLEN(sizeof chunk) - SQLLEN(sizeof(SQLWCHAR));
@@ -471,6 +753,7 @@ private:
 
     EnvHandle m_env;
     DbcHandle m_dbc;
+    bool m_getDataInBlocks = false;
 };
 
 // A statement kept prepared on the server between runs: each run closes
@@ -478,15 +761,16 @@ private:
 class OdbcStatement : public PreparedStatement
 {
 public:
-    explicit OdbcStatement(OdbcSession::Prepared prepared)
-        : m_prepared(std::move(prepared))
+    OdbcStatement(const OdbcSession &session, OdbcSession::Prepared prepared)
+        : m_session(&session)
+        , m_prepared(std::move(prepared))
     {
     }
 
     ResultSet query(const ParamList &params) override
     {
         const SQLHSTMT stmt = start(params);
-        ResultSet result = OdbcSession::readResult(stmt);
+        ResultSet result = m_session->readResult(stmt);
         SQLFreeStmt(stmt, SQL_CLOSE);
         return result;
     }
@@ -500,28 +784,33 @@ public:
     }
 
 protected:
-    void release() override { m_prepared.stmt.reset(); }
+    void release() override
+    {
+        m_prepared.stmt.reset();
+        m_session = nullptr;
+    }
 
 private:
     SQLHSTMT start(const ParamList &params)
     {
         const SQLHSTMT stmt = m_prepared.stmt.get();
-        if (!stmt) {
+        if (!stmt || !m_session) {
             throw DatabaseError(ErrorCategory::Connection, 0,
                                 driverTag + QStringLiteral("the statement's session is closed"));
         }
         SQLFreeStmt(stmt, SQL_CLOSE);
         SQLFreeStmt(stmt, SQL_RESET_PARAMS);
-        OdbcSession::executeHandle(m_prepared, params);
+        m_session->executeHandle(m_prepared, params);
         return stmt;
     }
 
+    const OdbcSession *m_session;
     OdbcSession::Prepared m_prepared;
 };
 
 std::shared_ptr<PreparedStatement> OdbcSession::prepareStatement(const QString &sql)
 {
-    return std::make_shared<OdbcStatement>(prepareHandle(sql));
+    return std::make_shared<OdbcStatement>(*this, prepareHandle(sql));
 }
 
 } // namespace
@@ -544,9 +833,9 @@ QString connectString(const QString &database, const QString &userName, const QS
     return connect;
 }
 
-std::unique_ptr<DriverSession> openSession(const QString &connect)
+std::unique_ptr<DriverSession> openSession(const QString &connect, int loginTimeout)
 {
-    return std::make_unique<OdbcSession>(connect);
+    return std::make_unique<OdbcSession>(connect, loginTimeout);
 }
 
 } // namespace r120::db::odbc

@@ -14,6 +14,14 @@ namespace r120::db::odbc {
 // so that ';' or '}' in a password cannot change the string.
 QString connectString(const QString &database, const QString &userName, const QString &password);
 
-std::unique_ptr<DriverSession> openSession(const QString &connectString);
+// Seconds the driver waits for a login (and for any request on the
+// connection other than a statement) when the settings name none.
+constexpr int DefaultLoginTimeout = 20;
+
+// Connects without prompting. A refused or timed-out login, an unknown data
+// source or driver raise DatabaseError (category Connection or
+// Authentication) naming the cause and never the password. Results are
+// fetched in blocks of rows where the columns allow it.
+std::unique_ptr<DriverSession> openSession(const QString &connectString, int loginTimeout = 0);
 
 } // namespace r120::db::odbc

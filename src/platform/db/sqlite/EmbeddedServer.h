@@ -22,6 +22,11 @@ struct DialectContext
     // Tables that live elsewhere on the embedded engine, by upper-case
     // qualified name ("KORVA.CLAUSULA_IN" -> "temp.CLAUSULA_IN").
     QHash<QString, QString> tableRedirects;
+    // SQL function f(text, column) that gives a text literal compared with a
+    // column its meaning there, as the server's implicit conversion does (a
+    // date text against a DATE column reads in the session's date format).
+    // Empty: a text literal stays a text.
+    QString comparedTextFunction;
 };
 
 // SQL function name under which the embedded engine registers a qualified

@@ -3,6 +3,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SqlLexer.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <vector>
@@ -440,7 +441,62 @@ private:
             return content.isEmpty() ? QStringLiteral("NULL") : sqlTextLiteral(content);
         }
         // Oracle's empty text is null.
-        return text == QLatin1String("''") ? QStringLiteral("NULL") : text;
+        if (text == QLatin1String("''"))
+            return QStringLiteral("NULL");
+        // Only a text written as a date (dd/mm/yyyy) can mean something else
+        // next to a column; any other text stays a plain literal (and keeps
+        // the column's index usable).
+        static const QRegularExpression dateText(QStringLiteral("^'\\d\\d/\\d\\d/\\d\\d\\d\\d'$"));
+        if (!dateText.match(text).hasMatch())
+            return text;
+        const QString column = comparedColumn(i);
+        if (column.isEmpty())
+            return text;
+        return m_context.comparedTextFunction + QLatin1Char('(') + text + QStringLiteral(", ")
+            + column + QLatin1Char(')');
+    }
+
+    bool isComparison(int i) const
+    {
+        for (const char *op : {"=", "<>", "!=", "^=", "<", "<=", ">", ">="}) {
+            if (isOp(i, op))
+                return true;
+        }
+        return false;
+    }
+
+    // The column name (as written, rewritten like any name) that the text
+    // literal at i is compared with, directly on either side of the
+    // comparison; empty when there is none or no function to give the text
+    // its meaning.
+    QString comparedColumn(int i) const
+    {
+        if (m_context.comparedTextFunction.isEmpty())
+            return QString();
+        const int before = previous(i - 1);
+        if (isComparison(before)) {
+            int last = previous(before - 1);
+            if (last < 0 || !isNamePart(last))
+                return QString();
+            int first = last;
+            while (isOp(first - 1, ".") && first - 2 >= 0 && isNamePart(first - 2))
+                first -= 2;
+            const int ahead = previous(first - 1);
+            // a call's name or a qualified routine is no column
+            if (ahead >= 0 && isOp(ahead, "."))
+                return QString();
+            return rewriteName(first, last, false);
+        }
+        const int after = next(i + 1, m_count);
+        if (!isComparison(after))
+            return QString();
+        const int first = next(after + 1, m_count);
+        if (first >= m_count || !isNamePart(first))
+            return QString();
+        const int last = nameEnd(first, m_count);
+        if (isOp(next(last + 1, m_count), "(") || isOp(next(last + 1, m_count), "."))
+            return QString(); // a function call
+        return rewriteName(first, last, false);
     }
 
     QString rewriteName(int first, int last, bool called) const

@@ -31,6 +31,9 @@ struct AdaptedSql
 //    * / tighter (a + b || c is ORA_CONCAT(a + b, c))
 //  - the empty literal '' (and q'[]')    -> NULL (Oracle's empty text)
 //  - q'[text]'                            -> 'text' with its quotes doubled
+//  - with a comparedTextFunction f: a text literal written as a date
+//    ('dd/mm/yyyy') compared (= <> != ^= < <= > >=) with a column name, on
+//    either side -> f('dd/mm/yyyy', column)
 // Raises DatabaseError (Syntax): ORA-01756 / ORA-01740 / ORA-01742 with the
 // line and column of an unterminated literal, quoted identifier or comment;
 // code 0 for a BEGIN block that holds anything but procedure calls and for a

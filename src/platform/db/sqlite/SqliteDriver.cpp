@@ -281,6 +281,9 @@ public:
             raise(raw, rc, QByteArray(), false);
         sqlite3_extended_result_codes(raw, 1);
         sqlite3_busy_timeout(raw, 5000);
+        // As on the server, a double-quoted name is always an identifier:
+        // one that names no column is an error, never a text.
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
 
         m_server = installedEmbeddedServer();
         attachSchemas(QDir(info.absoluteFilePath()));

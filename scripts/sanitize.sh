@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The sanitizer job: builds every suite with the address (and leak),
+# undefined-behaviour and float-cast-overflow sanitizers into ./build-asan
+# (or $R120_ASAN_BUILD_DIR), optimised lightly so that the build stays
+# short, and runs them offscreen. Any finding fails the suite that made it.
+# Leaks are checked at every program's exit; the one suppression is for
+# Qt's offscreen platform plugin (scripts/lsan-suppressions.txt).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build="${R120_ASAN_BUILD_DIR:-build-asan}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DR120_SANITIZE=ON -DR120_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+# Full allocation stacks, so that the suppression finds the plugin frame.
+export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd "$build"
+# Left out: tst_previewscreen, the one suite on a real X server (xvfb-run).
+# Debian 12's libxkbcommon-x11 reads past a reply buffer (strndup) while Qt's
+# xcb plugin starts, before any of our code runs; the same preview runs
+# offscreen in tst_preview7.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" -E '^tst_previewscreen$' \
+    ${R120_ASAN_CTEST_ARGS:-}
