@@ -90,6 +90,7 @@ private slots:
     void closedSessionLeavesNoFileOpen();
     void quartersOfOneSideInOneStatement();
     void nextStatementSeesChangedCarcass();
+    void nextStatementSeesChangedEntryLot();
 
 private:
     QString conforming(db::Connection &c, int registro, const QString &banda, int lote);
@@ -265,6 +266,29 @@ void tst_DestinationRule::nextStatementSeesChangedCarcass()
     QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PEC"),
                        QStringLiteral("UPDATE TIPIFICACAO_GADO SET GRAXARIA = 0 "
                                       "WHERE ID_TIPIFICACAO_GADO = 30")));
+}
+
+// What the rule read of an entry lot holds for one statement only, whoever
+// changed the lot.
+void tst_DestinationRule::nextStatementSeesChangedEntryLot()
+{
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("HQ/EU/CN/MI"));
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PCP"),
+                       QStringLiteral("UPDATE LOTE_ENTRADA SET PH = 6.1 "
+                                      "WHERE ID_LOTE_ENTRADA = 500")));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("CN/MI"));
+    execute(*c,
+            QStringLiteral("INSERT INTO KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS "
+                           "(ID_HISTORICO_ANOMALIA_QUARTOS, ID_LOTE_ENTRADA, ID_ANOMALIA, "
+                           "DATA_REGISTRO) VALUES (30, 500, 3, 46357.2)"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("<null>"));
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PCP"),
+                       QStringLiteral("DELETE FROM HISTORICO_ANOMALIA_QUARTOS "
+                                      "WHERE ID_HISTORICO_ANOMALIA_QUARTOS = 30;"
+                                      "UPDATE LOTE_ENTRADA SET PH = 5.6 "
+                                      "WHERE ID_LOTE_ENTRADA = 500")));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("HQ/EU/CN/MI"));
 }
 
 QTEST_GUILESS_MAIN(tst_DestinationRule)

@@ -482,8 +482,9 @@ void tst_QuartersDataSets::sameRowsWithoutTheDayIndex_data()
     QTest::newRow("base date on the slaughter day") << 1 << 0;
 }
 
-// A database written before a chamber's carcasses were indexed by day (an
-// older demo-db) gives the same rows, in the same order, by another plan.
+// A database written before a chamber's carcasses were indexed by day on
+// either side's address (an older demo-db) gives the same rows, in the same
+// order, by another plan.
 void tst_QuartersDataSets::sameRowsWithoutTheDayIndex()
 {
     QFETCH(int, line);
@@ -508,7 +509,10 @@ void tst_QuartersDataSets::sameRowsWithoutTheDayIndex()
     QVERIFY(devdbtest::execOnFile(dir.path(), "KORVA_PEC",
                                   "DROP INDEX REGISTRO_ABATE_ENDERECO;"
                                   "CREATE INDEX REGISTRO_ABATE_ENDERECO ON REGISTRO_ABATE "
-                                  "(ID_ENDERECO_ALMOXARIFADO);"));
+                                  "(ID_ENDERECO_ALMOXARIFADO);"
+                                  "DROP INDEX REGISTRO_ABATE_ENDERECO_B;"
+                                  "CREATE INDEX REGISTRO_ABATE_ENDERECO_B ON REGISTRO_ABATE "
+                                  "(ID_ENDERECO_ALMOXARIFADO_B);"));
     QCOMPARE(wholeReport(dir.path(), f), withIndexes);
 }
 
