@@ -108,14 +108,6 @@ struct CarcassSide
     std::int64_t worstAnomaly = 0;
 };
 
-// What the rule needs of an entry lot.
-struct EntryLot
-{
-    std::int64_t worstAnomaly = 0;
-    bool phKnown = false;
-    double ph = 0.0;
-};
-
 } // namespace
 
 struct DestinationRule::Private
@@ -134,9 +126,6 @@ struct DestinationRule::Private
     // every quarter of a side. Dropped by forget(), and whenever the data may
     // have changed.
     QHash<QPair<std::int64_t, int>, CarcassSide> sides;
-    // Entry lots already read (each quarter row of both sides asks), kept
-    // and dropped with the sides.
-    QHash<std::int64_t, EntryLot> lots;
     unsigned int sidesVersion[2] = {0, 0};
     sqlite3_int64 sidesChanges = -1;
 
@@ -185,7 +174,6 @@ struct DestinationRule::Private
         const sqlite3_int64 total = sqlite3_total_changes64(db);
         if (pec != sidesVersion[0] || pcp != sidesVersion[1] || total != sidesChanges) {
             sides.clear();
-            lots.clear();
             sidesVersion[0] = pec;
             sidesVersion[1] = pcp;
             sidesChanges = total;
@@ -221,22 +209,6 @@ struct DestinationRule::Private
         result.worstAnomaly = carcass->isNull(12) ? 0 : carcass->int64(12);
         return result;
     }
-
-    EntryLot readEntryLot(std::int64_t idLoteEntrada)
-    {
-        if (!entryLot)
-            entryLot = std::make_unique<detail::Statement>(db, entryLotSql);
-        detail::Statement &lot = *entryLot;
-        ResetOnExit reset {lot};
-        lot.bind(1, idLoteEntrada);
-        EntryLot result;
-        if (lot.step()) {
-            result.worstAnomaly = lot.isNull(0) ? 0 : lot.int64(0);
-            result.phKnown = !lot.isNull(1);
-            result.ph = result.phKnown ? lot.real(1) : 0.0;
-        }
-        return result;
-    }
 };
 
 DestinationRule::DestinationRule(sqlite3 *db)
@@ -253,13 +225,11 @@ void DestinationRule::release()
     d->entryLot.reset();
     d->destinations.reset();
     d->sides.clear();
-    d->lots.clear();
 }
 
 void DestinationRule::forget()
 {
     d->sides.clear();
-    d->lots.clear();
 }
 
 DestinationRule::Side DestinationRule::sideFromText(const QString &text)
@@ -303,19 +273,27 @@ QString DestinationRule::conformingDestinations(std::int64_t idRegistroAbate, Si
     if (candidates.empty())
         return QString();
 
-    EntryLot lot;
+    std::int64_t lotAnomaly = 0;
+    bool phKnown = false;
+    double ph = 0.0;
     if (idLoteEntrada) {
-        auto known = d->lots.constFind(*idLoteEntrada);
-        if (known == d->lots.constEnd())
-            known = d->lots.insert(*idLoteEntrada, d->readEntryLot(*idLoteEntrada));
-        lot = *known;
+        if (!d->entryLot)
+            d->entryLot = std::make_unique<detail::Statement>(d->db, entryLotSql);
+        detail::Statement &lot = *d->entryLot;
+        ResetOnExit reset {lot};
+        lot.bind(1, *idLoteEntrada);
+        if (lot.step()) {
+            lotAnomaly = lot.isNull(0) ? 0 : lot.int64(0);
+            phKnown = !lot.isNull(1);
+            ph = phKnown ? lot.real(1) : 0.0;
+        }
     }
 
     QStringList kept;
     for (const Destination *dest : candidates) {
-        bool ok = lot.worstAnomaly <= dest->tolerance;
-        if (dest->hasMaxPh && lot.phKnown)
-            ok = ok && lot.ph <= dest->maxPh;
+        bool ok = lotAnomaly <= dest->tolerance;
+        if (dest->hasMaxPh && phKnown)
+            ok = ok && ph <= dest->maxPh;
         if (ok)
             kept << dest->code;
     }
