@@ -1,6 +1,7 @@
 // Runs every data set that one full R120 report opens (the chamber list, the
 // lots and carcasses of every chamber, the summary and the legend) on a
-// generated demo plant, and prints the time of each phase.
+// generated demo plant, and prints the time of each phase, and the
+// per-chamber time split between the lots and the carcasses.
 //
 // With --plans it prints, first, each statement's query plan on the embedded
 // engine in one line.
@@ -168,5 +169,20 @@ int main(int argc, char *argv[])
                .arg(cSummary, 0, 'f', 1)
                .arg(cLegend, 0, 'f', 1)
                .arg(cTotal, 0, 'f', 1);
+
+    // The per-chamber time split between its two statements: the lots
+    // statement run again alone for every chamber, after the timed phases.
+    double cLots = 0;
+    for (ds.cds_Relatorio.first(); !ds.cds_Relatorio.eof(); ds.cds_Relatorio.next()) {
+        ds.openChamber(filters);
+        const double start = cpuMs();
+        ds.cds_lotes.close();
+        ds.cds_lotes.open();
+        cLots += cpuMs() - start;
+    }
+    out << QStringLiteral("  per chamber, processor time: lots (Q_Lotes) %1 ms, carcasses "
+                          "(Q_Classificado) %2 ms\n")
+               .arg(cLots, 0, 'f', 1)
+               .arg(cPerChamber - cLots, 0, 'f', 1);
     return 0;
 }
