@@ -282,6 +282,12 @@ const db::sqlite::DialectContext &KorvaServer::dialect() const
 
 void KorvaServer::startSession(sqlite3 *db, const db::ConnectSettings &settings)
 {
+    // Read through the page cache alone: pages read through a memory map
+    // stay in the process's resident memory, up to the whole file, where the
+    // cache keeps a bounded number and reading costs the same.
+    for (const QString &schema : schemas())
+        detail::exec(db, QStringLiteral("PRAGMA \"%1\".mmap_size = 0").arg(schema));
+
     const QString user = settings.userName.toUpper();
     if (user.isEmpty() || settings.password.isEmpty())
         refuseLogin();

@@ -43,6 +43,8 @@ private slots:
     void filterKeysArePrivateToTheSession();
     void filterKeyTableColumns();
 
+    void sessionReadsWithoutMemoryMap();
+
 private:
     QTemporaryDir m_dir;
 };
@@ -321,6 +323,16 @@ void tst_KorvaServer::filterKeyTableColumns()
     QCOMPARE(rs.columns[2].type, db::DataType::DateTime);
     QCOMPARE(rs.columns[3].type, db::DataType::AnsiString);
     QCOMPARE(rs.columns[3].size, 4000);
+}
+
+void tst_KorvaServer::sessionReadsWithoutMemoryMap()
+{
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    for (const QString &schema : devdb::Schema::names()) {
+        const db::Value mapped = scalar(*c, QStringLiteral("PRAGMA \"%1\".mmap_size").arg(schema));
+        QVERIFY2(!mapped.isNull(), qPrintable(schema));
+        QCOMPARE(mapped.toInt(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_KorvaServer)
