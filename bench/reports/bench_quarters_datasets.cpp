@@ -24,7 +24,8 @@ using namespace r120;
 namespace {
 
 // EXPLAIN QUERY PLAN of a statement on one line: each table as
-// "alias:index(columns)", "+" where the index alone answers, "alias:scan"
+// "alias:index(columns)", "+" where the index alone answers, "alias:pk(columns)"
+// for a table searched by its own key, "alias:scan"
 // for a full scan, and the temporary b-trees.
 QString planOf(db::Connection &connection, const QStringList &sql)
 {
@@ -33,6 +34,9 @@ QString planOf(db::Connection &connection, const QStringList &sql)
     static const QRegularExpression search(
         QStringLiteral("^SEARCH (\\S+) USING (COVERING )?INDEX (\\S+)(?: \\((.*)\\))?"));
     static const QRegularExpression scan(QStringLiteral("^SCAN (\\S+)"));
+    // A table keyed on its own columns is searched in its own b-tree.
+    static const QRegularExpression primaryKey(
+        QStringLiteral("^SEARCH (\\S+) USING PRIMARY KEY \\((.*)\\)"));
     QStringList steps;
     for (const std::vector<db::Value> &row : q.fetchAll().rows) {
         const QString detail = row.back().toString();
@@ -42,6 +46,9 @@ QString planOf(db::Connection &connection, const QStringList &sql)
                          .arg(m.captured(1), m.captured(3),
                               m.captured(2).isEmpty() ? QString() : QStringLiteral("+"),
                               m.captured(4).remove(QStringLiteral("=?")));
+        } else if ((m = primaryKey.match(detail)).hasMatch()) {
+            steps << QStringLiteral("%1:pk(%2)")
+                         .arg(m.captured(1), m.captured(2).remove(QStringLiteral("=?")));
         } else if ((m = scan.match(detail)).hasMatch()) {
             steps << m.captured(1) + QStringLiteral(":scan");
         } else if (detail.startsWith(QLatin1String("USE TEMP B-TREE FOR "))) {

@@ -68,7 +68,7 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// A digest of every table's rows, in rowid order, with each value's storage
+// A digest of every table's rows, ordered by all their columns, with each value's storage
 // class, by "SCHEMA.TABLE".
 QMap<QString, QByteArray> tableDigests(const QString &folder)
 {
@@ -86,13 +86,19 @@ QMap<QString, QByteArray> tableDigests(const QString &folder)
             const QString table
                 = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(tables, 0)));
             QCryptographicHash hash(QCryptographicHash::Sha256);
+            // Ordered by every column: a table keyed on its own columns has
+            // no rowid to order by.
+            const QByteArray select = QStringLiteral("SELECT * FROM \"%1\"").arg(table).toUtf8();
             sqlite3_stmt *rows = nullptr;
-            sqlite3_prepare_v2(db,
-                               QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid")
-                                   .arg(table)
-                                   .toUtf8()
-                                   .constData(),
-                               -1, &rows, nullptr);
+            sqlite3_prepare_v2(db, select.constData(), -1, &rows, nullptr);
+            QStringList order;
+            for (int c = 1; c <= sqlite3_column_count(rows); ++c)
+                order << QString::number(c);
+            sqlite3_finalize(rows);
+            rows = nullptr;
+            sqlite3_prepare_v2(
+                db, (select + " ORDER BY " + order.join(QLatin1Char(',')).toUtf8()).constData(), -1,
+                &rows, nullptr);
             while (sqlite3_step(rows) == SQLITE_ROW) {
                 for (int c = 0; c < sqlite3_column_count(rows); ++c) {
                     const char type = static_cast<char>('0' + sqlite3_column_type(rows, c));
