@@ -5,12 +5,15 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <ctime>
 #include <sys/resource.h>
 
 // What the report benchmarks share: the demo plant they run on (plant scale
 // unless the command line says otherwise), its busiest day, and the two
-// measures they print.
-//   [--head N] [--chambers N] [--days N] [--keep FOLDER]
+// measures they print. --reuse runs on a plant an earlier --keep left (with
+// the benchmarks' passwords) instead of generating one, e.g. one written by
+// an older build.
+//   [--head N] [--chambers N] [--days N] [--keep FOLDER | --reuse FOLDER]
 struct BenchPlant
 {
     r120::devdb::DemoPlantOptions options;
@@ -34,6 +37,10 @@ struct BenchPlant
                 options.days = args[i + 1].toInt();
             else if (args[i] == QLatin1String("--keep"))
                 folder = args[i + 1];
+            else if (args[i] == QLatin1String("--reuse")) {
+                folder = args[i + 1];
+                m_reuse = true;
+            }
         }
         if (folder.isEmpty())
             folder = m_temp.path();
@@ -44,7 +51,8 @@ struct BenchPlant
     {
         QElapsedTimer t;
         t.start();
-        summary = r120::devdb::createDemoPlant(folder, options);
+        summary = m_reuse ? r120::devdb::DemoPlantSummary::read(folder)
+                          : r120::devdb::createDemoPlant(folder, options);
         for (const auto &day : summary.days) {
             if (day.head > busiest.head)
                 busiest = day;
@@ -56,6 +64,7 @@ struct BenchPlant
 
 private:
     QTemporaryDir m_temp;
+    bool m_reuse = false;
 };
 
 // Milliseconds since the timer's start, restarting it.
@@ -64,6 +73,15 @@ inline double lapMs(QElapsedTimer &t)
     const double v = t.nsecsElapsed() / 1e6;
     t.restart();
     return v;
+}
+
+// Processor milliseconds this process used so far: beside the wall-clock
+// figures, a measure that other programs on a busy machine disturb less.
+inline double cpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 inline long peakMegabytes()

@@ -2,6 +2,8 @@
 
 #include "devdb/SqliteUtil_p.h"
 
+#include <QHash>
+#include <QPair>
 #include <QStringList>
 #include <algorithm>
 #include <vector>
@@ -10,6 +12,7 @@ namespace r120::devdb {
 
 namespace {
 
+// What the rule reads of one carcass side.
 const char *carcassSql
     = "SELECT R.ID_DIA, R.RESULTADO_CLASSIFICACAO,"
       " TA.ID_TIPIFICACAO_GADO, TA.SEXO, TA.MATURIDADE, TA.ACABAMENTO, TA.GRAXARIA,"
@@ -17,15 +20,18 @@ const char *carcassSql
       " (SELECT MAX(COALESCE(A.GRAVIDADE, 2)) FROM KORVA_PEC.HISTORICO_ANOMALIA H"
       "    LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
       "   WHERE H.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE"
-      "     AND (?2 = 'AB' OR H.BANDA = ?2 OR H.BANDA = 'AB')),"
-      " (SELECT MAX(COALESCE(A.GRAVIDADE, 2)) FROM KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS H"
-      "    LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
-      "   WHERE H.ID_LOTE_ENTRADA = ?3),"
-      " (SELECT PH FROM KORVA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = ?3)"
+      "     AND (?2 = 'AB' OR H.BANDA = ?2 OR H.BANDA = 'AB'))"
       " FROM KORVA_PEC.REGISTRO_ABATE R"
       " LEFT JOIN KORVA_PEC.TIPIFICACAO_GADO TA ON TA.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO"
       " LEFT JOIN KORVA_PEC.TIPIFICACAO_GADO TB ON TB.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO_B"
       " WHERE R.ID_REGISTRO_ABATE = ?1";
+
+// What it reads of one entry lot: the worst anomaly and the pH.
+const char *entryLotSql
+    = "SELECT (SELECT MAX(COALESCE(A.GRAVIDADE, 2)) FROM KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS H"
+      "    LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
+      "   WHERE H.ID_LOTE_ENTRADA = ?1),"
+      " (SELECT PH FROM KORVA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = ?1)";
 
 const char *destinationsSql
     = "SELECT SIGLA, MATURIDADE_MAXIMA, ACABAMENTO_MINIMO, ACABAMENTO_MAXIMO, SEXO,"
@@ -92,12 +98,23 @@ struct ResetOnExit
     ~ResetOnExit() { statement.reset(); }
 };
 
+// What the rule needs of a carcass side, whatever its entry lot.
+struct CarcassSide
+{
+    bool exists = false;
+    bool traced = false;
+    bool rendering = false;
+    std::vector<Typing> typings;
+    std::int64_t worstAnomaly = 0;
+};
+
 } // namespace
 
 struct DestinationRule::Private
 {
     sqlite3 *db = nullptr;
     std::unique_ptr<detail::Statement> carcass;
+    std::unique_ptr<detail::Statement> entryLot;
     std::unique_ptr<detail::Statement> destinations;
     std::vector<Destination> cached;
     // The cache is good while neither the KORVA_PEC file (any connection's
@@ -105,11 +122,23 @@ struct DestinationRule::Private
     bool cacheValid = false;
     unsigned int dataVersion = 0;
     sqlite3_int64 changes = 0;
+    // Carcass sides already read, by carcass and side: a report asks for
+    // every quarter of a side. Dropped by forget(), and whenever the data may
+    // have changed.
+    QHash<QPair<std::int64_t, int>, CarcassSide> sides;
+    unsigned int sidesVersion[2] = {0, 0};
+    sqlite3_int64 sidesChanges = -1;
+
+    unsigned int versionOf(const char *schema) const
+    {
+        unsigned int version = 0;
+        sqlite3_file_control(db, schema, SQLITE_FCNTL_DATA_VERSION, &version);
+        return version;
+    }
 
     const std::vector<Destination> &currentDestinations()
     {
-        unsigned int version = 0;
-        sqlite3_file_control(db, "KORVA_PEC", SQLITE_FCNTL_DATA_VERSION, &version);
+        const unsigned int version = versionOf("KORVA_PEC");
         const sqlite3_int64 total = sqlite3_total_changes64(db);
         if (cacheValid && version == dataVersion && total == changes)
             return cached;
@@ -135,6 +164,51 @@ struct DestinationRule::Private
         changes = total;
         return cached;
     }
+
+    // The remembered sides hold while no commit reached either schema and
+    // this connection changed no row.
+    void checkSides()
+    {
+        const unsigned int pec = versionOf("KORVA_PEC");
+        const unsigned int pcp = versionOf("KORVA_PCP");
+        const sqlite3_int64 total = sqlite3_total_changes64(db);
+        if (pec != sidesVersion[0] || pcp != sidesVersion[1] || total != sidesChanges) {
+            sides.clear();
+            sidesVersion[0] = pec;
+            sidesVersion[1] = pcp;
+            sidesChanges = total;
+        }
+    }
+
+    CarcassSide readSide(std::int64_t idRegistroAbate, Side side)
+    {
+        if (!carcass)
+            carcass = std::make_unique<detail::Statement>(db, carcassSql);
+        ResetOnExit reset {*carcass};
+        carcass->bind(1, idRegistroAbate);
+        carcass->bind(2,
+                      side == Side::A       ? QStringLiteral("A")
+                          : side == Side::B ? QStringLiteral("B")
+                                            : QStringLiteral("AB"));
+        CarcassSide result;
+        if (!carcass->step())
+            return result;
+        result.exists = true;
+        result.traced
+            = !carcass->isNull(0) && carcass->text(1).trimmed().toUpper() == QLatin1String("EX");
+        const std::optional<Typing> typingA = typingAt(*carcass, 2);
+        const std::optional<Typing> typingB = typingAt(*carcass, 7);
+        if (side == Side::B && typingB)
+            result.typings.push_back(*typingB);
+        else
+            result.typings.push_back(typingA.value_or(Typing()));
+        if (side == Side::Both && typingB)
+            result.typings.push_back(*typingB);
+        for (const Typing &t : result.typings)
+            result.rendering = result.rendering || t.rendering;
+        result.worstAnomaly = carcass->isNull(12) ? 0 : carcass->int64(12);
+        return result;
+    }
 };
 
 DestinationRule::DestinationRule(sqlite3 *db)
@@ -148,7 +222,14 @@ DestinationRule::~DestinationRule() = default;
 void DestinationRule::release()
 {
     d->carcass.reset();
+    d->entryLot.reset();
     d->destinations.reset();
+    d->sides.clear();
+}
+
+void DestinationRule::forget()
+{
+    d->sides.clear();
 }
 
 DestinationRule::Side DestinationRule::sideFromText(const QString &text)
@@ -164,55 +245,57 @@ DestinationRule::Side DestinationRule::sideFromText(const QString &text)
 QString DestinationRule::conformingDestinations(std::int64_t idRegistroAbate, Side side,
                                                 std::optional<std::int64_t> idLoteEntrada)
 {
-    if (!d->carcass)
-        d->carcass = std::make_unique<detail::Statement>(d->db, carcassSql);
-    detail::Statement &carcass = *d->carcass;
-    ResetOnExit reset {carcass};
-    carcass.bind(1, idRegistroAbate);
-    carcass.bind(2,
-                 side == Side::A       ? QStringLiteral("A")
-                     : side == Side::B ? QStringLiteral("B")
-                                       : QStringLiteral("AB"));
-    carcass.bind(3, idLoteEntrada);
-    if (!carcass.step())
+    d->checkSides();
+    const QPair<std::int64_t, int> key(idRegistroAbate, static_cast<int>(side));
+    auto found = d->sides.constFind(key);
+    if (found == d->sides.constEnd())
+        found = d->sides.insert(key, d->readSide(idRegistroAbate, side));
+    const CarcassSide &carcass = *found;
+    if (!carcass.exists || carcass.rendering)
         return QString();
 
-    const bool traced
-        = !carcass.isNull(0) && carcass.text(1).trimmed().toUpper() == QLatin1String("EX");
-    const std::optional<Typing> typingA = typingAt(carcass, 2);
-    const std::optional<Typing> typingB = typingAt(carcass, 7);
-    std::vector<Typing> typings;
-    if (side == Side::B && typingB)
-        typings.push_back(*typingB);
-    else
-        typings.push_back(typingA.value_or(Typing()));
-    if (side == Side::Both && typingB)
-        typings.push_back(*typingB);
-    for (const Typing &t : typings) {
-        if (t.rendering)
-            return QString();
-    }
-    const std::int64_t worstAnomaly = std::max(carcass.isNull(12) ? 0 : carcass.int64(12),
-                                               carcass.isNull(13) ? 0 : carcass.int64(13));
-    const bool phKnown = !carcass.isNull(14);
-    const double ph = phKnown ? carcass.real(14) : 0.0;
-
-    // Read while the carcass lookup holds the schema's read transaction, so
-    // the data version is current.
-    QStringList kept;
-    for (const Destination &dest : d->currentDestinations()) {
-        bool ok = worstAnomaly <= dest.tolerance;
-        for (const Typing &t : typings) {
+    // The destinations the carcass side meets; the entry lot is read only
+    // when one is left.
+    const std::vector<Destination> &all = d->currentDestinations();
+    std::vector<const Destination *> candidates;
+    for (const Destination &dest : all) {
+        bool ok = carcass.worstAnomaly <= dest.tolerance;
+        for (const Typing &t : carcass.typings) {
             ok = ok && withinLimits(t.maturity, std::nullopt, dest.maxMaturity)
                 && withinLimits(t.finish, dest.minFinish, dest.maxFinish)
                 && (dest.sex.isEmpty() || t.sex == dest.sex);
         }
         if (dest.traced)
-            ok = ok && traced;
-        if (dest.hasMaxPh && phKnown)
-            ok = ok && ph <= dest.maxPh;
+            ok = ok && carcass.traced;
         if (ok)
-            kept << dest.code;
+            candidates.push_back(&dest);
+    }
+    if (candidates.empty())
+        return QString();
+
+    std::int64_t lotAnomaly = 0;
+    bool phKnown = false;
+    double ph = 0.0;
+    if (idLoteEntrada) {
+        if (!d->entryLot)
+            d->entryLot = std::make_unique<detail::Statement>(d->db, entryLotSql);
+        detail::Statement &lot = *d->entryLot;
+        ResetOnExit reset {lot};
+        lot.bind(1, *idLoteEntrada);
+        if (lot.step()) {
+            lotAnomaly = lot.isNull(0) ? 0 : lot.int64(0);
+            phKnown = !lot.isNull(1);
+            ph = phKnown ? lot.real(1) : 0.0;
+        }
+    }
+
+    QStringList kept;
+    for (const Destination *dest : candidates) {
+        bool ok = lotAnomaly <= dest->tolerance;
+        if (dest->hasMaxPh && phKnown)
+            ok = ok && ph <= dest->maxPh;
+        if (ok)
+            kept << dest->code;
     }
     return kept.join(QLatin1Char('/'));
 }

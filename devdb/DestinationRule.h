@@ -53,6 +53,11 @@ public:
     QString conformingDestinations(std::int64_t idRegistroAbate, Side side,
                                    std::optional<std::int64_t> idLoteEntrada);
 
+    // The rule remembers what it read of each carcass side (a report asks
+    // for every quarter of a side) until the data change or forget() is
+    // called; the server calls it when a statement ends.
+    void forget();
+
     // Finalizes the prepared statements; a connection closes only when none
     // is left. The next call prepares them again.
     void release();

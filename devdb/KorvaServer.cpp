@@ -271,6 +271,12 @@ const db::sqlite::DialectContext &KorvaServer::dialect() const
 
 void KorvaServer::startSession(sqlite3 *db, const db::ConnectSettings &settings)
 {
+    // Read through the page cache alone: pages read through a memory map
+    // stay in the process's resident memory, up to the whole file, where the
+    // cache keeps a bounded number and reading costs the same.
+    for (const QString &schema : schemas())
+        detail::exec(db, QStringLiteral("PRAGMA \"%1\".mmap_size = 0").arg(schema));
+
     const QString user = settings.userName.toUpper();
     if (user.isEmpty() || settings.password.isEmpty())
         refuseLogin();
@@ -319,6 +325,10 @@ void KorvaServer::startSession(sqlite3 *db, const db::ConnectSettings &settings)
         if (const StateRef s = weak.lock())
             s->destinationRule->release();
     };
+    m_statementEnds[db] = [weak] {
+        if (const StateRef s = weak.lock())
+            s->destinationRule->forget();
+    };
 }
 
 void KorvaServer::endSession(sqlite3 *db)
@@ -331,8 +341,22 @@ void KorvaServer::endSession(sqlite3 *db)
             return;
         release = std::move(it->second);
         m_sessionEnds.erase(it);
+        m_statementEnds.erase(db);
     }
     release();
+}
+
+void KorvaServer::statementEnded(sqlite3 *db)
+{
+    std::function<void()> forget;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_statementEnds.find(db);
+        if (it == m_statementEnds.end())
+            return;
+        forget = it->second;
+    }
+    forget();
 }
 
 void KorvaServer::install()

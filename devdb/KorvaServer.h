@@ -31,6 +31,8 @@ public:
     void startSession(sqlite3 *db, const db::ConnectSettings &settings) override;
     // Finalizes the session's prepared statements so its files close at once.
     void endSession(sqlite3 *db) override;
+    // Drops what the destination rule remembered while the statement ran.
+    void statementEnded(sqlite3 *db) override;
 
     // Makes a KorvaServer the embedded engine's server.
     static void install();
@@ -40,6 +42,8 @@ private:
     std::mutex m_mutex;
     // What to release when each open session ends.
     std::map<sqlite3 *, std::function<void()>> m_sessionEnds;
+    // What to forget when a statement of each open session ends.
+    std::map<sqlite3 *, std::function<void()>> m_statementEnds;
 };
 
 } // namespace r120::devdb

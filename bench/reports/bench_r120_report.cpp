@@ -1,10 +1,11 @@
 // The whole R120 report end to end, as "r120 report" runs it: session
 // connect, filter keys and chamber query, generation (with the per-chamber
 // and summary queries of the band events) and the PDF file. The demo plant
-// is generated first, outside the timing. Prints the time of each phase,
-// pages, peak memory, and checks that the outline has every chamber. With
-// --xlsx, the report's data is gathered into tables as it generates and
-// written as an Excel workbook, as "r120 report --pdf --xlsx" does.
+// is generated first, outside the timing. Prints the time of each phase
+// (wall clock, then processor time), pages, peak memory, and checks that the
+// outline has every chamber. With --xlsx, the report's data is gathered into
+// tables as it generates and written as an Excel workbook, as
+// "r120 report --pdf --xlsx" does.
 //
 //   bench_r120_report [--head N] [--chambers N] [--days N] [--keep FOLDER] [--xlsx]
 #include "bench/BenchSession.h"
@@ -39,10 +40,19 @@ int main(int argc, char *argv[])
     QElapsedTimer total;
     total.start();
     t.restart();
+    double cpu = cpuMs();
+    const double cpuStart = cpu;
+    auto cpuLap = [&cpu] {
+        const double now = cpuMs();
+        const double lap = now - cpu;
+        cpu = now;
+        return lap;
+    };
     BenchSession session(plant);
     db::Connection &connection = session.connection();
     connection.open();
     const double tConnect = lapMs(t);
+    const double cConnect = cpuLap();
 
     quarters::QuartersDataSets ds(connection);
     quarters::QuartersRun run(ds);
@@ -50,10 +60,12 @@ int main(int argc, char *argv[])
     run.readPrintOption(1);
     run.prepare(busiestDayPanel(plant));
     const double tPrepare = lapMs(t);
+    const double cPrepare = cpuLap();
     QSet<QString> chambers;
     for (ds.cds_Relatorio.first(); !ds.cds_Relatorio.eof(); ds.cds_Relatorio.next())
         chambers.insert(ds.cds_Relatorio.fieldByName(QStringLiteral("CAMARA")).asString());
     t.restart();
+    cpuLap();
 
     // With --xlsx the tables gather the carcass rows as the report reads them.
     std::unique_ptr<quarters::QuartersTables> tables;
@@ -61,8 +73,10 @@ int main(int argc, char *argv[])
         tables = std::make_unique<quarters::QuartersTables>(run);
     const auto doc = run.generate();
     const double tGenerate = lapMs(t);
+    const double cGenerate = cpuLap();
     report::PdfDevice::write(*doc, pdf);
     const double tPdf = lapMs(t);
+    const double cPdf = cpuLap();
     size_t tableRows = 0;
     qint64 xlsxBytes = 0;
     double tTables = 0;
@@ -76,6 +90,7 @@ int main(int argc, char *argv[])
         tXlsx = lapMs(t);
     }
     const double tTotal = total.nsecsElapsed() / 1e6;
+    const double cTotal = cpu - cpuStart;
 
     QSet<QString> bookmarked;
     for (const report::OutlineNode &node : doc->outline()) {
@@ -101,6 +116,13 @@ int main(int argc, char *argv[])
     }
     out << QStringLiteral("  total                      %1 ms (goal < 1000)\n")
                .arg(tTotal, 8, 'f', 1);
+    out << QStringLiteral("  processor time: connect %1 ms, filter keys + chambers %2 ms, "
+                          "generation %3 ms, PDF %4 ms, total %5 ms\n")
+               .arg(cConnect, 0, 'f', 1)
+               .arg(cPrepare, 0, 'f', 1)
+               .arg(cGenerate, 0, 'f', 1)
+               .arg(cPdf, 0, 'f', 1)
+               .arg(cTotal, 0, 'f', 1);
     out << "  peak memory " << peakMegabytes() << " MB (" << baseline
         << " MB after generating the plant; goal < 200)\n";
     out << "  outline: " << bookmarked.size() << " top-level entries, every chamber "

@@ -1,5 +1,8 @@
 -- KORVA_PCP: production planning and control: production lines, quarters
 -- and the entry lots through which quarters enter and leave stock.
+--
+-- Tables that reports read by their key alone are kept in key order
+-- (WITHOUT ROWID): one search of one b-tree finds a row.
 
 -- A production line of a company. TIPO_PROCESSO 'M' is slaughter
 -- ("matança"), 'D' deboning.
@@ -28,7 +31,7 @@ CREATE TABLE LOTE_ENTRADA (
     ID_ENDERECO_ALMOXARIFADO   NUMBER(8,0),
     DATA_MOVIMENTACAO_ENTRADA  DATE           NOT NULL,
     DATA_MOVIMENTACAO_SAIDA    DATE
-);
+) WITHOUT ROWID;
 
 -- One piece of a carcass. TIPO_PECA 1 hindquarter, 2 "ponta de agulha",
 -- 3 forequarter; BANDA 1 side A, 2 side B, null when not recorded. A

@@ -1,6 +1,9 @@
 -- KORVA_PEC: livestock: purchase orders, slaughter lots and records,
 -- typings, animal identification, destinations, anomalies, chamber
 -- openings and the companies' parameters.
+--
+-- Tables that reports read by their key alone are kept in key order
+-- (WITHOUT ROWID): one search of one b-tree finds a row.
 
 -- Per-company options. DATA_EMISSAO_RELATORIO 1: reports print their
 -- emission time; UTILIZA_DESCLASSIFICACAO_BANDA 1: each carcass side is
@@ -34,7 +37,7 @@ CREATE TABLE DESTINO_ABATE (
     EXIGE_RASTREABILIDADE  NUMBER(1,0)    DEFAULT 0 NOT NULL,
     PH_MAXIMO              NUMBER(4,2),
     TOLERANCIA_ANOMALIA    NUMBER(1,0)    DEFAULT 0 NOT NULL
-);
+) WITHOUT ROWID;
 
 -- A cattle purchase order, bought for one company and production line.
 CREATE TABLE ORDEM_COMPRA_GADO (
@@ -48,7 +51,7 @@ CREATE TABLE ORDEM_COMPRA_GADO (
     MUNICIPIO             VARCHAR2(60),
     UF                    VARCHAR2(2),
     QUANTIDADE_CABECAS    NUMBER(5,0)
-);
+) WITHOUT ROWID;
 
 -- A slaughter lot: the animals of one order slaughtered together.
 -- SEQUENCIA numbers the lots of a line's slaughter day.
@@ -60,7 +63,7 @@ CREATE TABLE LOTE_ABATE (
     ID_DESTINO_ABATE      NUMBER(8,0),
     QUANTIDADE_CABECAS    NUMBER(5,0)    NOT NULL,
     CURRAL                VARCHAR2(10)
-);
+) WITHOUT ROWID;
 
 -- Animal identification document (the individual traceability number).
 CREATE TABLE DIA (
@@ -68,7 +71,7 @@ CREATE TABLE DIA (
     NUMERO_DIA     VARCHAR2(20)   NOT NULL,
     DATA_EMISSAO   DATE,
     UF_ORIGEM      VARCHAR2(2)
-);
+) WITHOUT ROWID;
 
 -- Typing of one carcass side. MATURIDADE: permanent incisor teeth (0, 2,
 -- 4, 6, 8); ACABAMENTO: fat finish 1 (absent) to 5 (excessive); GRAXARIA
@@ -81,7 +84,7 @@ CREATE TABLE TIPIFICACAO_GADO (
     PESO                 NUMBER(12,3),
     GRAXARIA             NUMBER(1,0)    DEFAULT 0,
     DATA_TIPIFICACAO     DATE
-);
+) WITHOUT ROWID;
 
 -- Slaughter record of one carcass: its sequence on the line that day, the
 -- classification result ('EX' export-eligible, 'MI' home market, 'DS'
@@ -111,7 +114,7 @@ CREATE TABLE ANOMALIA (
     ID_ANOMALIA   NUMBER(8,0)    NOT NULL PRIMARY KEY,
     DESCRICAO     VARCHAR2(60)   NOT NULL,
     GRAVIDADE     NUMBER(1,0)    NOT NULL
-);
+) WITHOUT ROWID;
 
 -- Anomaly found on a carcass at slaughter; BANDA 'A', 'B' or 'AB' (both
 -- sides).
@@ -143,8 +146,10 @@ CREATE INDEX LOTE_ABATE_DATA ON LOTE_ABATE (DATA);
 CREATE INDEX LOTE_ABATE_ORDEM ON LOTE_ABATE (ID_ORDEM_COMPRA_GADO);
 CREATE INDEX REGISTRO_ABATE_DATA ON REGISTRO_ABATE (DATA_ABATE);
 CREATE INDEX REGISTRO_ABATE_LOTE ON REGISTRO_ABATE (ID_LOTE_ABATE);
-CREATE INDEX REGISTRO_ABATE_ENDERECO ON REGISTRO_ABATE (ID_ENDERECO_ALMOXARIFADO);
-CREATE INDEX REGISTRO_ABATE_ENDERECO_B ON REGISTRO_ABATE (ID_ENDERECO_ALMOXARIFADO_B);
+-- A chamber's carcasses of one slaughter day (side A's address).
+CREATE INDEX REGISTRO_ABATE_ENDERECO ON REGISTRO_ABATE (ID_ENDERECO_ALMOXARIFADO, DATA_ABATE);
+-- The same for side B's own address.
+CREATE INDEX REGISTRO_ABATE_ENDERECO_B ON REGISTRO_ABATE (ID_ENDERECO_ALMOXARIFADO_B, DATA_ABATE);
 CREATE INDEX HIST_ANOMALIA_REGISTRO_BANDA ON HISTORICO_ANOMALIA (ID_REGISTRO_ABATE, BANDA);
 CREATE INDEX HIST_ABERTURA_CAMARA_DATA ON HISTORICO_ABERTURA_CAMARA (ID_CAMARA, DATA_ABATE);
 CREATE INDEX HIST_ABERTURA_DATA_ABATE ON HISTORICO_ABERTURA_CAMARA (DATA_ABATE);

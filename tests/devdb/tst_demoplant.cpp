@@ -69,7 +69,7 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// A digest of every table's rows, in rowid order, with each value's storage
+// A digest of every table's rows, ordered by all their columns, with each value's storage
 // class, by "SCHEMA.TABLE".
 QMap<QString, QByteArray> tableDigests(const QString &folder)
 {
@@ -87,13 +87,19 @@ QMap<QString, QByteArray> tableDigests(const QString &folder)
             const QString table
                 = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(tables, 0)));
             QCryptographicHash hash(QCryptographicHash::Sha256);
+            // Ordered by every column: a table keyed on its own columns has
+            // no rowid to order by.
+            const QByteArray select = QStringLiteral("SELECT * FROM \"%1\"").arg(table).toUtf8();
             sqlite3_stmt *rows = nullptr;
-            sqlite3_prepare_v2(db,
-                               QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid")
-                                   .arg(table)
-                                   .toUtf8()
-                                   .constData(),
-                               -1, &rows, nullptr);
+            sqlite3_prepare_v2(db, select.constData(), -1, &rows, nullptr);
+            QStringList order;
+            for (int c = 1; c <= sqlite3_column_count(rows); ++c)
+                order << QString::number(c);
+            sqlite3_finalize(rows);
+            rows = nullptr;
+            sqlite3_prepare_v2(
+                db, (select + " ORDER BY " + order.join(QLatin1Char(',')).toUtf8()).constData(), -1,
+                &rows, nullptr);
             while (sqlite3_step(rows) == SQLITE_ROW) {
                 for (int c = 0; c < sqlite3_column_count(rows); ++c) {
                     const char type = static_cast<char>('0' + sqlite3_column_type(rows, c));
@@ -573,28 +579,32 @@ void tst_DemoPlant::replacesTheSchemaFilesOnly()
 
 void tst_DemoPlant::keepsAnExistingDatabaseUnlessAskedToReplaceIt()
 {
-    QTemporaryDir dir;
+    // The database folder sits in a parent of its own, so the check for
+    // leftovers beside it never sees another process's swap in /tmp.
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("db")));
+    const QString dir = QDir(root.path()).filePath(QStringLiteral("db"));
     devdb::DemoPlantOptions first = smallOptions();
     first.seed = 99;
-    R120_CHECK(devdb::createDemoPlant(dir.path(), first));
-    const QMap<QString, QByteArray> before = tableDigests(dir.path());
-    QVERIFY(devdb::demoPlantExists(dir.path()));
+    R120_CHECK(devdb::createDemoPlant(dir, first));
+    const QMap<QString, QByteArray> before = tableDigests(dir);
+    QVERIFY(devdb::demoPlantExists(dir));
 
     if (!r120::test::expectThrow<std::exception>(
-            [&] { devdb::createDemoPlant(dir.path(), smallOptions()); },
+            [&] { devdb::createDemoPlant(dir, smallOptions()); },
             QStringLiteral("já existe um banco de desenvolvimento")))
         return;
-    QCOMPARE(tableDigests(dir.path()), before);
+    QCOMPARE(tableDigests(dir), before);
 
     devdb::DemoPlantOptions replace = smallOptions();
     replace.replace = true;
-    R120_CHECK(devdb::createDemoPlant(dir.path(), replace));
-    QVERIFY(tableDigests(dir.path()) != before);
+    R120_CHECK(devdb::createDemoPlant(dir, replace));
+    QVERIFY(tableDigests(dir) != before);
     // Nothing of the swap is left beside the folder or in it.
-    QDir parent(QFileInfo(QDir(dir.path()).absolutePath()).absolutePath());
+    QDir parent(QFileInfo(QDir(dir).absolutePath()).absolutePath());
     QCOMPARE(parent.entryList({QStringLiteral(".r120-demo-db.*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }
 
 void tst_DemoPlant::leavesAFileThatAnotherProcessHoldsAlone()

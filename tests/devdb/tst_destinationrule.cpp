@@ -88,6 +88,9 @@ private slots:
     void readsDestinationsChangedByTheSession();
     void readsDestinationsChangedByAnotherConnection();
     void closedSessionLeavesNoFileOpen();
+    void quartersOfOneSideInOneStatement();
+    void nextStatementSeesChangedCarcass();
+    void nextStatementSeesChangedEntryLot();
 
 private:
     QString conforming(db::Connection &c, int registro, const QString &banda, int lote);
@@ -210,6 +213,82 @@ void tst_DestinationRule::closedSessionLeavesNoFileOpen()
         QVERIFY(openFilesOfTheFolder() > before);
     }
     QCOMPARE(openFilesOfTheFolder(), before);
+}
+
+// A report asks for every quarter of a carcass side in one statement: what
+// the rule remembers of the side never hides what differs by entry lot.
+void tst_DestinationRule::quartersOfOneSideInOneStatement()
+{
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    db::Query q(*c);
+    q.setSql(QStringLiteral(
+        "SELECT NVL(KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(R, B, L), '<null>')"
+        "  FROM (SELECT 1 N, 100 R, 'A' B, 500 L FROM DUAL UNION ALL"
+        "        SELECT 2, 100, 'A', 501 FROM DUAL UNION ALL"
+        "        SELECT 3, 100, 'A', 502 FROM DUAL UNION ALL"
+        "        SELECT 4, 100, 'B', 500 FROM DUAL UNION ALL"
+        "        SELECT 5, 100, 'A', NULL FROM DUAL UNION ALL"
+        "        SELECT 6, 100, 'AB', 505 FROM DUAL UNION ALL"
+        "        SELECT 7, 104, 'A', 500 FROM DUAL UNION ALL"
+        "        SELECT 8, 104, 'B', 500 FROM DUAL)"
+        " ORDER BY N"));
+    QStringList got;
+    for (const auto &row : q.fetchAll().rows)
+        got << row.at(0).toString();
+    QCOMPARE(got,
+             QStringList({"HQ/EU/CN/MI", "CN/MI", "<null>", "EU/CN/MI", "HQ/EU/CN/MI", "EU/CN/MI",
+                          "<null>", "CN/MI"}));
+    // Run again, the statement kept prepared: the same answers.
+    QStringList again;
+    for (const auto &row : q.fetchAll().rows)
+        again << row.at(0).toString();
+    QCOMPARE(again, got);
+}
+
+// What the rule read of a carcass side holds for one statement only.
+void tst_DestinationRule::nextStatementSeesChangedCarcass()
+{
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    QCOMPARE(conforming(*c, 102, QStringLiteral("A"), 0), QStringLiteral("HQ/EU/CN/MI"));
+    execute(*c,
+            QStringLiteral("INSERT INTO KORVA_PEC.HISTORICO_ANOMALIA (ID_HISTORICO_ANOMALIA, "
+                           "ID_REGISTRO_ABATE, BANDA, ID_ANOMALIA, DATA_REGISTRO) "
+                           "VALUES (30, 102, 'A', 2, 46356.5)"));
+    QCOMPARE(conforming(*c, 102, QStringLiteral("A"), 0), QStringLiteral("MI"));
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PEC"),
+                       QStringLiteral("DELETE FROM HISTORICO_ANOMALIA "
+                                      "WHERE ID_HISTORICO_ANOMALIA = 30")));
+    QCOMPARE(conforming(*c, 102, QStringLiteral("A"), 0), QStringLiteral("HQ/EU/CN/MI"));
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PEC"),
+                       QStringLiteral("UPDATE TIPIFICACAO_GADO SET GRAXARIA = 1 "
+                                      "WHERE ID_TIPIFICACAO_GADO = 30")));
+    QCOMPARE(conforming(*c, 102, QStringLiteral("A"), 0), QStringLiteral("<null>"));
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PEC"),
+                       QStringLiteral("UPDATE TIPIFICACAO_GADO SET GRAXARIA = 0 "
+                                      "WHERE ID_TIPIFICACAO_GADO = 30")));
+}
+
+// What the rule read of an entry lot holds for one statement only, whoever
+// changed the lot.
+void tst_DestinationRule::nextStatementSeesChangedEntryLot()
+{
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("HQ/EU/CN/MI"));
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PCP"),
+                       QStringLiteral("UPDATE LOTE_ENTRADA SET PH = 6.1 "
+                                      "WHERE ID_LOTE_ENTRADA = 500")));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("CN/MI"));
+    execute(*c,
+            QStringLiteral("INSERT INTO KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS "
+                           "(ID_HISTORICO_ANOMALIA_QUARTOS, ID_LOTE_ENTRADA, ID_ANOMALIA, "
+                           "DATA_REGISTRO) VALUES (30, 500, 3, 46357.2)"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("<null>"));
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PCP"),
+                       QStringLiteral("DELETE FROM HISTORICO_ANOMALIA_QUARTOS "
+                                      "WHERE ID_HISTORICO_ANOMALIA_QUARTOS = 30;"
+                                      "UPDATE LOTE_ENTRADA SET PH = 5.6 "
+                                      "WHERE ID_LOTE_ENTRADA = 500")));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("HQ/EU/CN/MI"));
 }
 
 QTEST_GUILESS_MAIN(tst_DestinationRule)

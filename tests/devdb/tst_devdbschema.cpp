@@ -318,9 +318,10 @@ void tst_DevdbSchema::indexes_data()
     QTest::newRow("carcasses by lot") << "KORVA_PEC"
                                       << "REGISTRO_ABATE"
                                       << "ID_LOTE_ABATE";
-    QTest::newRow("carcasses by address") << "KORVA_PEC"
-                                          << "REGISTRO_ABATE"
-                                          << "ID_ENDERECO_ALMOXARIFADO";
+    // a chamber's carcasses of one day
+    QTest::newRow("carcasses by address and date") << "KORVA_PEC"
+                                                   << "REGISTRO_ABATE"
+                                                   << "ID_ENDERECO_ALMOXARIFADO,DATA_ABATE";
     QTest::newRow("lots by date") << "KORVA_PEC"
                                   << "LOTE_ABATE"
                                   << "DATA";

@@ -46,6 +46,8 @@ private slots:
     void filterKeysArePrivateToTheSession();
     void filterKeyTableColumns();
 
+    void sessionReadsWithoutMemoryMap();
+
 private:
     std::unique_ptr<DevDatabase> m_db;
 };
@@ -322,6 +324,16 @@ void tst_KorvaServer::filterKeyTableColumns()
     QCOMPARE(rs.columns[2].type, db::DataType::DateTime);
     QCOMPARE(rs.columns[3].type, db::DataType::AnsiString);
     QCOMPARE(rs.columns[3].size, 4000);
+}
+
+void tst_KorvaServer::sessionReadsWithoutMemoryMap()
+{
+    auto c = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    for (const QString &schema : devdb::Schema::names()) {
+        const db::Value mapped = scalar(*c, QStringLiteral("PRAGMA \"%1\".mmap_size").arg(schema));
+        QVERIFY2(!mapped.isNull(), qPrintable(schema));
+        QCOMPARE(mapped.toInt(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_KorvaServer)

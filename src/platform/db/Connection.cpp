@@ -24,6 +24,16 @@ int lineOf(const QStringList &lines, const QString &name)
     return -1;
 }
 
+// The prepared statement in `kept`, prepared on `session` when missing or
+// left from a closed session.
+PreparedStatement &keptStatement(DriverSession &session, const QString &sql,
+                                 std::shared_ptr<PreparedStatement> &kept)
+{
+    if (!kept || !kept->isValid())
+        kept = session.prepare(sql);
+    return *kept;
+}
+
 } // namespace
 
 Connection::~Connection()
@@ -117,13 +127,13 @@ DriverSession &Connection::session()
     return *m_session;
 }
 
-ResultSet Connection::runQuery(const QString &sql, const ParamList &params)
+template<typename Run> auto Connection::guarded(const QString &sql, Run run)
 {
     DriverSession &open = session();
     if (m_monitor)
         m_monitor(sql);
     try {
-        return open.query(sql, params);
+        return run(open);
     } catch (const DatabaseError &e) {
         if (e.category() == ErrorCategory::Connection)
             close();
@@ -131,18 +141,28 @@ ResultSet Connection::runQuery(const QString &sql, const ParamList &params)
     }
 }
 
+ResultSet Connection::runQuery(const QString &sql, const ParamList &params)
+{
+    return guarded(sql, [&](DriverSession &open) { return open.query(sql, params); });
+}
+
 long long Connection::runCommand(const QString &sql, const ParamList &params)
 {
-    DriverSession &open = session();
-    if (m_monitor)
-        m_monitor(sql);
-    try {
-        return open.execute(sql, params);
-    } catch (const DatabaseError &e) {
-        if (e.category() == ErrorCategory::Connection)
-            close();
-        throw;
-    }
+    return guarded(sql, [&](DriverSession &open) { return open.execute(sql, params); });
+}
+
+ResultSet Connection::runQuery(const QString &sql, const ParamList &params,
+                               std::shared_ptr<PreparedStatement> &kept)
+{
+    return guarded(
+        sql, [&](DriverSession &open) { return keptStatement(open, sql, kept).query(params); });
+}
+
+long long Connection::runCommand(const QString &sql, const ParamList &params,
+                                 std::shared_ptr<PreparedStatement> &kept)
+{
+    return guarded(
+        sql, [&](DriverSession &open) { return keptStatement(open, sql, kept).execute(params); });
 }
 
 } // namespace r120::db

@@ -76,8 +76,18 @@ public:
     // the connection closes, and the next statement connects again.
     ResultSet runQuery(const QString &sql, const ParamList &params);
     long long runCommand(const QString &sql, const ParamList &params);
+    // The same with the statement kept prepared in `kept`: it runs again with
+    // new values, and is prepared anew when missing or when the session it
+    // belonged to closed.
+    ResultSet runQuery(const QString &sql, const ParamList &params,
+                       std::shared_ptr<PreparedStatement> &kept);
+    long long runCommand(const QString &sql, const ParamList &params,
+                         std::shared_ptr<PreparedStatement> &kept);
 
 private:
+    // Runs `run` on the open session; a Connection error closes it.
+    template<typename Run> auto guarded(const QString &sql, Run run);
+
     QString m_connectionName;
     QStringList m_params;
     bool m_autoConnect = true;

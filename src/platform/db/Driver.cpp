@@ -5,8 +5,74 @@
 #include "platform/db/sqlite/SqliteDriver.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace r120::db {
+
+namespace {
+
+// For a driver that does not prepare: the text is sent again at each run.
+class TextStatement : public PreparedStatement
+{
+public:
+    TextStatement(DriverSession &session, const QString &sql)
+        : m_session(&session)
+        , m_sql(sql)
+    {
+    }
+
+    ResultSet query(const ParamList &params) override { return m_session->query(m_sql, params); }
+    long long execute(const ParamList &params) override
+    {
+        return m_session->execute(m_sql, params);
+    }
+
+protected:
+    void release() override { m_session = nullptr; }
+
+private:
+    DriverSession *m_session;
+    QString m_sql;
+};
+
+} // namespace
+
+DriverSession::~DriverSession()
+{
+    releasePrepared();
+}
+
+std::shared_ptr<PreparedStatement> DriverSession::prepare(const QString &sql)
+{
+    std::shared_ptr<PreparedStatement> statement = prepareStatement(sql);
+    if (!statement)
+        statement = std::make_shared<TextStatement>(*this, sql);
+    // Statements nobody holds any more drop out of the list here.
+    m_prepared.erase(
+        std::remove_if(m_prepared.begin(), m_prepared.end(),
+                       [](const std::weak_ptr<PreparedStatement> &p) { return p.expired(); }),
+        m_prepared.end());
+    m_prepared.push_back(statement);
+    return statement;
+}
+
+std::shared_ptr<PreparedStatement> DriverSession::prepareStatement(const QString &)
+{
+    return nullptr;
+}
+
+void DriverSession::releasePrepared()
+{
+    for (const std::weak_ptr<PreparedStatement> &p : m_prepared) {
+        if (const std::shared_ptr<PreparedStatement> statement = p.lock()) {
+            if (statement->m_valid) {
+                statement->m_valid = false;
+                statement->release();
+            }
+        }
+    }
+    m_prepared.clear();
+}
 
 std::unique_ptr<DriverSession> openDriverSession(const ConnectSettings &settings)
 {

@@ -30,18 +30,68 @@ struct ConnectSettings
     int loginTimeout = 0;
 };
 
+class DriverSession;
+
+// A statement prepared once on a session and run again with new values: the
+// text is parsed and planned once. It belongs to its session: when the
+// session closes, the driver's statement is freed and isValid() turns false
+// (whoever holds it prepares the text again on the next session).
+class PreparedStatement
+{
+public:
+    virtual ~PreparedStatement() = default;
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+
+    bool isValid() const { return m_valid; }
+
+    // Runs the statement with these values and fetches every row.
+    virtual ResultSet query(const ParamList &params) = 0;
+    // Runs it as a command; returns the rows it changed (0 where unknown).
+    virtual long long execute(const ParamList &params) = 0;
+
+protected:
+    PreparedStatement() = default;
+    // Frees what the driver holds for the statement; called once, by the
+    // session, before the session closes.
+    virtual void release() = 0;
+
+private:
+    friend class DriverSession;
+    bool m_valid = true;
+};
+
 // One open session with a database. Statements are sent as written by the
 // caller (Oracle SQL); each driver adapts them as its engine needs. Every
 // failure is a DatabaseError.
 class DriverSession
 {
 public:
-    virtual ~DriverSession() = default;
+    DriverSession() = default;
+    virtual ~DriverSession();
+    DriverSession(const DriverSession &) = delete;
+    DriverSession &operator=(const DriverSession &) = delete;
 
     // Runs a statement that returns rows and fetches all of them.
     virtual ResultSet query(const QString &sql, const ParamList &params) = 0;
     // Runs a command; returns the number of rows it changed (0 where unknown).
     virtual long long execute(const QString &sql, const ParamList &params) = 0;
+
+    // Prepares a statement to run many times. A driver that cannot prepare
+    // sends the text again at every run.
+    std::shared_ptr<PreparedStatement> prepare(const QString &sql);
+
+protected:
+    // The driver's own prepared statement, or null to send the text each
+    // time.
+    virtual std::shared_ptr<PreparedStatement> prepareStatement(const QString &sql);
+    // Releases every prepared statement of the session that is still held.
+    // A driver calls it first thing in its destructor, while its connection
+    // is still open.
+    void releasePrepared();
+
+private:
+    std::vector<std::weak_ptr<PreparedStatement>> m_prepared;
 };
 
 // Opens a session for the database setting: "sqlite:PATH" for the embedded

@@ -11,6 +11,7 @@ Query::Query(Connection &connection)
 
 void Query::setSql(const QStringList &lines)
 {
+    m_prepared.reset();
     m_lines = lines;
     m_params.parseFrom(text());
 }
@@ -22,19 +23,21 @@ void Query::setSql(const QString &text)
 
 void Query::addLine(const QString &line)
 {
+    m_prepared.reset();
     m_lines << line;
     m_params.parseFrom(text());
 }
 
 void Query::clearSql()
 {
+    m_prepared.reset();
     m_lines.clear();
     m_params.parseFrom(QString());
 }
 
 ResultSet Query::fetchAll()
 {
-    ResultSet result = m_connection->runQuery(text(), m_params);
+    ResultSet result = m_connection->runQuery(text(), m_params, m_prepared);
     const TypeMap &rules = m_connection->typeMap();
     for (size_t c = 0; c < result.columns.size(); ++c) {
         const ColumnInfo mapped = applyTypeMap(rules, result.columns[c]);
@@ -49,7 +52,7 @@ ResultSet Query::fetchAll()
 
 long long Query::execute()
 {
-    return m_connection->runCommand(text(), m_params);
+    return m_connection->runCommand(text(), m_params, m_prepared);
 }
 
 } // namespace r120::db

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace r120::db {
 
@@ -13,7 +14,8 @@ class Connection;
 // A statement on a connection: a list of lines sent joined by line breaks,
 // with `:name` parameters matched without regard to case, one parameter per
 // name however often it occurs. Values are always bound, never written into
-// the text.
+// the text. The statement is prepared at its first run and run again with
+// the values then set, until its text changes or the session closes.
 class Query
 {
 public:
@@ -44,6 +46,7 @@ private:
     Connection *m_connection;
     QStringList m_lines;
     ParamList m_params;
+    std::shared_ptr<PreparedStatement> m_prepared;
 };
 
 } // namespace r120::db

@@ -14,6 +14,12 @@ bool outerQuarters(Core core)
     return core == Core::Classificado || core == Core::Resumo;
 }
 
+// The statements run for one chamber at a time.
+bool byChamber(Core core)
+{
+    return core == Core::Classificado || core == Core::Lotes;
+}
+
 // The band-split flag of the purchase order's company (no parameters row
 // means 0).
 const char *const splitFlag = "NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0)";
@@ -51,12 +57,23 @@ QStringList quarterCore(Core core, Half half)
     lines << QStringLiteral("  JOIN KORVA_PEC.TIPIFICACAO_GADO %1 ON %2 = %1.ID_TIPIFICACAO_GADO")
                  .arg(typingAlias,
                       typingB ? QStringLiteral("R.ID_TIPIFICACAO_B")
-                              : QStringLiteral("R.ID_TIPIFICACAO"))
-          << QStringLiteral("  JOIN KORVA_MAT.ENDERECO_ALMOXARIFADO E ON %1 = "
-                            "E.ID_ENDERECO_ALMOXARIFADO")
-                 .arg(sideB ? QStringLiteral("NVL(R.ID_ENDERECO_ALMOXARIFADO_B, "
-                                             "R.ID_ENDERECO_ALMOXARIFADO)")
-                            : QStringLiteral("R.ID_ENDERECO_ALMOXARIFADO"));
+                              : QStringLiteral("R.ID_TIPIFICACAO"));
+    if (sideB && core == Core::Classificado) {
+        // Side B lies at its own address, or at side A's when it has none;
+        // said as two conditions, each finds the chamber's carcasses of the
+        // day through its own address index. (The lots' statement reads
+        // the day's export carcasses faster as it stands.)
+        lines << QStringLiteral("  JOIN KORVA_MAT.ENDERECO_ALMOXARIFADO E ON "
+                                "(R.ID_ENDERECO_ALMOXARIFADO_B = E.ID_ENDERECO_ALMOXARIFADO")
+              << QStringLiteral("       OR (R.ID_ENDERECO_ALMOXARIFADO_B IS NULL AND "
+                                "R.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO))");
+    } else {
+        lines << QStringLiteral("  JOIN KORVA_MAT.ENDERECO_ALMOXARIFADO E ON %1 = "
+                                "E.ID_ENDERECO_ALMOXARIFADO")
+                     .arg(sideB ? QStringLiteral("NVL(R.ID_ENDERECO_ALMOXARIFADO_B, "
+                                                 "R.ID_ENDERECO_ALMOXARIFADO)")
+                                : QStringLiteral("R.ID_ENDERECO_ALMOXARIFADO"));
+    }
     if (core == Core::Relatorio || core == Core::Resumo)
         lines << QStringLiteral("  JOIN KORVA_MAT.CAMARA C ON E.ID_CAMARA = C.ID_CAMARA");
     lines << QStringLiteral(
@@ -94,7 +111,7 @@ QStringList quarterCore(Core core, Half half)
           << QStringLiteral("   AND R.DATA_ABATE = :DATA_ABATE");
 
     // Chamber.
-    if (core == Core::Classificado || core == Core::Lotes) {
+    if (byChamber(core)) {
         lines << QStringLiteral("   AND E.ID_CAMARA = :ID_CAMARA");
     } else {
         lines << QStringLiteral("   AND C.ATIVO = 1")

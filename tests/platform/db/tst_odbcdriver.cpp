@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
 #include "platform/db/odbc/OdbcDriver.h"
@@ -18,6 +19,7 @@ private slots:
     void connectString_data();
     void connectString();
     void queryWithParameters();
+    void preparedStatementRunsAgain();
     void errorsCarryTheDriversDiagnostics();
     void oracleCodesOfALostSessionReconnect_data();
     void oracleCodesOfALostSessionReconnect();
@@ -114,6 +116,47 @@ void tst_OdbcDriver::queryWithParameters()
     QCOMPARE(ins.execute(), 1LL);
     q.paramByName("id").setAsInteger(4);
     QCOMPARE(q.fetchAll().rows.at(0).at(1).toString(), QString("Ação"));
+}
+
+// A query keeps its statement prepared on the server and runs it again with
+// the values set since, of whatever type, until the connection closes.
+void tst_OdbcDriver::preparedStatementRunsAgain()
+{
+    if (!m_haveDriver)
+        QSKIP("the SQLite3 ODBC driver (libsqliteodbc) is not installed");
+    Connection c;
+    c.setDatabase("Driver=SQLite3;Database=" + m_file);
+    Query ins(c);
+    ins.setSql("INSERT INTO CAMARA (ID, NOME) VALUES (:id, :nome)");
+    ins.paramByName("id").setAsInteger(10);
+    ins.paramByName("nome").setAsString("Dez");
+    QCOMPARE(ins.execute(), 1LL);
+    ins.paramByName("id").setAsFloat(11);
+    ins.paramByName("nome").clear();
+    QCOMPARE(ins.execute(), 1LL);
+
+    Query q(c);
+    q.setSql("SELECT ID, NOME FROM CAMARA WHERE ID >= :id ORDER BY ID");
+    DataSet ds(&q);
+    QStringList seen;
+    for (int id : {10, 11, 12}) {
+        ds.close();
+        q.paramByName("id").setAsInteger(id);
+        ds.open();
+        QStringList rows;
+        for (ds.first(); !ds.eof(); ds.next())
+            rows << ds.fieldByName("ID").asString() + ":" + ds.fieldByName("NOME").asString();
+        seen << rows.join(',');
+    }
+    QCOMPARE(seen, QStringList({"10:Dez,11:", "11:", ""}));
+
+    c.close(); // the statement goes with the session and is prepared again
+    ds.close();
+    q.paramByName("id").setAsInteger(10);
+    ds.open();
+    QCOMPARE(ds.recordCount(), 2);
+    ins.paramByName("id").setAsInteger(12);
+    QCOMPARE(ins.execute(), 1LL);
 }
 
 void tst_OdbcDriver::errorsCarryTheDriversDiagnostics()

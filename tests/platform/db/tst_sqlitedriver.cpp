@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
 #include "platform/db/sqlite/EmbeddedServer.h"
@@ -19,6 +20,8 @@ namespace {
 class FakeServer : public sqlite::EmbeddedServer
 {
 public:
+    int statementsEnded = 0;
+    void statementEnded(sqlite3 *) override { ++statementsEnded; }
     QStringList schemas() const override { return {"ONE", "TWO"}; }
     const sqlite::DialectContext &dialect() const override { return m_dialect; }
     void startSession(sqlite3 *, const ConnectSettings &settings) override
@@ -55,6 +58,8 @@ private slots:
     void statementErrorsSayWhere();
     void oneStatementAtATime();
     void bindingFollowsTheServer();
+    void preparedStatementRunsAgain();
+    void serverHearsEachStatementEnd();
 };
 
 void tst_SqliteDriver::badDatabaseSetting_data()
@@ -195,6 +200,86 @@ void tst_SqliteDriver::bindingFollowsTheServer()
     QVERIFY(r.rows.at(0).at(0).isNull());
     QCOMPARE(r.rows.at(0).at(1).toBytes(), bytes);
     QCOMPARE(r.rows.at(0).at(2), Value::fromDateTime(45322.75));
+}
+
+// A query keeps its statement prepared and runs it again with the values set
+// since; between runs it holds no lock, and it is prepared again when its
+// text changes or its session closed.
+void tst_SqliteDriver::preparedStatementRunsAgain()
+{
+    TempDatabase db;
+    QVERIFY(db.addSchema("APP",
+                         {"CREATE TABLE T (A NUMBER(8,0) PRIMARY KEY, S VARCHAR2(10))",
+                          "INSERT INTO T VALUES (1, 'um'), (2, 'dois'), (3, 'três')"}));
+    Connection c;
+    c.setDatabase(db.setting());
+    Query q(c);
+    q.setSql("SELECT S FROM APP.T WHERE A >= :a ORDER BY A");
+    DataSet ds(&q);
+    auto rows = [&](const Value &a) {
+        ds.close();
+        q.paramByName("a").setValue(a);
+        ds.open();
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out << ds.fieldByName("S").asString();
+        return out.join(',');
+    };
+    QCOMPARE(rows(Value::fromInt32(2)), QString("dois,três"));
+    QCOMPARE(rows(Value::fromDouble(3)), QString("três"));
+    QCOMPARE(rows(Value::null()), QString()); // no value left bound from before
+    QCOMPARE(rows(Value::fromInt32(1)), QString("um,dois,três"));
+
+    // Another session writes between two runs: the kept statement holds no
+    // lock and sees the new row.
+    Connection other;
+    other.setDatabase(db.setting());
+    Query ins(other);
+    ins.setSql("INSERT INTO APP.T VALUES (:a, :s)");
+    ins.paramByName("a").setAsInteger(4);
+    ins.paramByName("s").setAsString("quatro");
+    QCOMPARE(ins.execute(), 1LL);
+    QCOMPARE(rows(Value::fromInt32(3)), QString("três,quatro"));
+
+    // A failed run leaves the statement ready for the next values.
+    ins.paramByName("a").setAsInteger(1);
+    QVERIFY_EXCEPTION_THROWN(ins.execute(), DatabaseError);
+    ins.paramByName("a").setAsInteger(5);
+    ins.paramByName("s").setAsString("cinco");
+    QCOMPARE(ins.execute(), 1LL);
+
+    c.close();
+    QCOMPARE(rows(Value::fromInt32(5)), QString("cinco"));
+    q.setSql("SELECT A FROM APP.T WHERE S = :s");
+    q.paramByName("s").setAsString("dois");
+    QCOMPARE(q.fetchAll().rows.at(0).at(0).toInt(), 2);
+}
+
+// The server drops what its routines remembered when each statement run
+// ends, whether it read every row or failed.
+void tst_SqliteDriver::serverHearsEachStatementEnd()
+{
+    TempDatabase db;
+    QVERIFY(db.addSchema("ONE", {"CREATE TABLE T (A NUMBER(8,0) PRIMARY KEY)"}));
+    QVERIFY(db.addSchema("TWO", {"CREATE TABLE U (B NUMBER(8,0))"}));
+    auto server = std::make_shared<FakeServer>();
+    sqlite::installEmbeddedServer(server);
+    Connection c;
+    c.setDatabase(db.setting());
+    c.open();
+    Query ins(c);
+    ins.setSql("INSERT INTO ONE.T VALUES (:a)");
+    ins.paramByName("a").setAsInteger(1);
+    const int before = server->statementsEnded;
+    ins.execute();
+    QCOMPARE(server->statementsEnded, before + 1);
+    QVERIFY_EXCEPTION_THROWN(ins.execute(), DatabaseError); // the same key again
+    QCOMPARE(server->statementsEnded, before + 2);
+    Query q(c);
+    q.setSql("SELECT A FROM ONE.T");
+    q.fetchAll();
+    q.fetchAll();
+    QCOMPARE(server->statementsEnded, before + 4);
 }
 
 QTEST_GUILESS_MAIN(tst_SqliteDriver)

@@ -1,3 +1,6 @@
+#include "devdb/DemoPlant.h"
+#include "devdb/DevdbTestSupport.h"
+#include "platform/db/DateTime.h"
 #include "reports/quarters/QuartersDataSets.h"
 #include "support/PlantFixture.h"
 
@@ -46,6 +49,47 @@ QStringList carcassRows(QuartersDataSets &ds, int idCamara, const RunFilters &f)
     return rows;
 }
 
+// Every column name and value of every row of a data set, one text a row.
+void dump(db::DataSet &ds, const QString &name, QStringList &out)
+{
+    QStringList header;
+    for (int c = 0; c < ds.fieldCount(); ++c)
+        header << ds.field(c).fieldName();
+    out << name + ": " + header.join('|');
+    for (ds.first(); !ds.eof(); ds.next()) {
+        QStringList values;
+        for (int c = 0; c < ds.fieldCount(); ++c)
+            values << (ds.field(c).isNull() ? "<null>" : ds.field(c).asString());
+        out << values.join('|');
+    }
+}
+
+// What one whole report reads, in the order the report reads it: the
+// chamber list, the lots and carcasses of each chamber, the summary.
+QStringList wholeReport(const QString &folder, const RunFilters &f)
+{
+    QStringList out;
+    try {
+        db::Connection connection;
+        connection.setDatabase("sqlite:" + folder);
+        connection.setUserName("DEMO");
+        connection.setPassword("demo-pw");
+        QuartersDataSets ds(connection);
+        ds.openRelatorio(f);
+        dump(ds.cds_Relatorio, "chambers", out);
+        for (ds.cds_Relatorio.first(); !ds.cds_Relatorio.eof(); ds.cds_Relatorio.next()) {
+            ds.openChamber(f);
+            dump(ds.cds_lotes, "lots", out);
+            dump(ds.cds_classificado, "carcasses", out);
+        }
+        ds.openResumo(f);
+        dump(ds.cds_Resumo, "summary", out);
+    } catch (const db::DatabaseError &e) {
+        out << "error: " + e.message();
+    }
+    return out;
+}
+
 QStringList column(db::DataSet &ds, const char *name)
 {
     QStringList out;
@@ -76,6 +120,8 @@ private slots:
     void productionLines();
     void printOption();
     void badInputNeverShowsOtherRows();
+    void sameRowsWithoutTheDayIndex_data();
+    void sameRowsWithoutTheDayIndex();
 };
 
 void tst_QuartersDataSets::baseDateRule_data()
@@ -427,6 +473,49 @@ void tst_QuartersDataSets::badInputNeverShowsOtherRows()
     ds.openRelatorio(run());
     ds.openChamber(f);
     QCOMPARE(ds.cds_classificado.recordCount(), 1);
+}
+
+void tst_QuartersDataSets::sameRowsWithoutTheDayIndex_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("baseDays"); // base date, days after the slaughter
+    QTest::newRow("sides classified apart") << 1 << 1;
+    QTest::newRow("whole carcasses") << 4 << 2;
+    QTest::newRow("base date on the slaughter day") << 1 << 0;
+}
+
+// A database written before a chamber's carcasses were indexed by day on
+// either side's address (an older demo-db) gives the same rows, in the same
+// order, by another plan.
+void tst_QuartersDataSets::sameRowsWithoutTheDayIndex()
+{
+    QFETCH(int, line);
+    QFETCH(int, baseDays);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    devdb::DemoPlantOptions options;
+    options.headPerDay = 80;
+    options.chambers = 3;
+    options.days = 2;
+    options.password = "demo-pw";
+    options.rolePassword = "role-pw";
+    const devdb::DemoPlantSummary summary = devdb::createDemoPlant(dir.path(), options);
+    RunFilters f;
+    f.idLinhaProducao = line;
+    f.dataAbate = db::datetime::fromDate(summary.days.first().date);
+    f.dataBase = *f.dataAbate + baseDays;
+
+    const QStringList withIndexes = wholeReport(dir.path(), f);
+    QVERIFY(withIndexes.size() > 20);
+    QVERIFY(withIndexes.filter("error:").isEmpty());
+    QVERIFY(devdbtest::execOnFile(dir.path(), "KORVA_PEC",
+                                  "DROP INDEX REGISTRO_ABATE_ENDERECO;"
+                                  "CREATE INDEX REGISTRO_ABATE_ENDERECO ON REGISTRO_ABATE "
+                                  "(ID_ENDERECO_ALMOXARIFADO);"
+                                  "DROP INDEX REGISTRO_ABATE_ENDERECO_B;"
+                                  "CREATE INDEX REGISTRO_ABATE_ENDERECO_B ON REGISTRO_ABATE "
+                                  "(ID_ENDERECO_ALMOXARIFADO_B);"));
+    QCOMPARE(wholeReport(dir.path(), f), withIndexes);
 }
 
 QTEST_GUILESS_MAIN(tst_QuartersDataSets)

@@ -341,36 +341,93 @@ public:
     ResultSet query(const QString &sql, const ParamList &params) override
     {
         StmtHandle stmt = run(sql, params);
+        return readResult(stmt.get());
+    }
+
+    long long execute(const QString &sql, const ParamList &params) override
+    {
+        StmtHandle stmt = run(sql, params);
+        return changedRows(stmt.get());
+    }
+
+    // A statement prepared by prepareStatement(): parsed once, executed
+    // again with new values.
+    struct Prepared
+    {
+        StmtHandle stmt;
+        QStringList names; // the parameter of each position
+    };
+
+    Prepared prepareHandle(const QString &sql)
+    {
+        SQLHANDLE raw = nullptr;
+        const SQLRETURN allocated = SQLAllocHandle(SQL_HANDLE_STMT, m_dbc.get(), &raw);
+        if (!SQL_SUCCEEDED(allocated)) {
+            const Diagnostics d = diagnostics(SQL_HANDLE_DBC, m_dbc.get());
+            SQLUINTEGER dead = SQL_CD_FALSE;
+            const bool lost = SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc.get(), SQL_ATTR_CONNECTION_DEAD,
+                                                              &dead, 0, nullptr))
+                && dead == SQL_CD_TRUE;
+            raise(d, QStringLiteral("cannot allocate a statement"), ErrorCategory::General, lost);
+        }
+        Prepared prepared {StmtHandle(raw), {}};
+        std::u16string text = wide(positional(sql, &prepared.names));
+        checkStatement(SQLPrepareW(raw, wptr(text), static_cast<SQLINTEGER>(text.size())), raw,
+                       QStringLiteral("cannot prepare the statement"));
+        return prepared;
+    }
+
+    // Binds the values and executes; the bound storage lives until the
+    // statement ran.
+    void executeHandle(const Prepared &prepared, const ParamList &params) const
+    {
+        SQLHSTMT raw = prepared.stmt.get();
+        const QStringList &names = prepared.names;
+        std::vector<BoundParam> bound(static_cast<size_t>(names.size()));
+        for (int i = 0; i < names.size(); ++i) {
+            const Param *p = params.find(names.at(i));
+            bind(raw, static_cast<SQLUSMALLINT>(i + 1), p ? p->value() : Value::null(),
+                 bound[static_cast<size_t>(i)]);
+        }
+        checkStatement(SQLExecute(raw), raw, QStringLiteral("the statement failed"));
+    }
+
+    static long long changedRows(SQLHSTMT stmt)
+    {
+        SQLLEN count = 0;
+        SQLRowCount(stmt, &count);
+        return count < 0 ? 0 : count;
+    }
+
+    ResultSet readResult(SQLHSTMT stmt) const
+    {
         ResultSet result;
         SQLSMALLINT columns = 0;
-        check(SQLNumResultCols(stmt.get(), &columns), SQL_HANDLE_STMT, stmt.get(),
+        check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt,
               QStringLiteral("cannot read the result's columns"));
         for (SQLUSMALLINT c = 1; c <= columns; ++c) {
             SQLWCHAR name[256];
             SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
-            check(SQLDescribeColW(stmt.get(), c, name, 256, &nameLength, &type, &size, &digits,
-                                  &nullable),
-                  SQL_HANDLE_STMT, stmt.get(), QStringLiteral("cannot describe a column"));
+            check(
+                SQLDescribeColW(stmt, c, name, 256, &nameLength, &type, &size, &digits, &nullable),
+                SQL_HANDLE_STMT, stmt, QStringLiteral("cannot describe a column"));
             nameLength = std::min<SQLSMALLINT>(nameLength, 255);
             result.columns.push_back(
                 describe(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), nameLength),
                          type, size, digits));
         }
         if (blockable(result.columns))
-            fetchBlocks(stmt.get(), result);
+            fetchBlocks(stmt, result);
         else
-            fetchRows(stmt.get(), result);
+            fetchRows(stmt, result);
         return result;
     }
 
-    long long execute(const QString &sql, const ParamList &params) override
-    {
-        StmtHandle stmt = run(sql, params);
-        SQLLEN count = 0;
-        SQLRowCount(stmt.get(), &count);
-        return count < 0 ? 0 : count;
-    }
+    ~OdbcSession() override { releasePrepared(); }
+
+protected:
+    std::shared_ptr<PreparedStatement> prepareStatement(const QString &sql) override;
 
 private:
     // A failed call on a statement: when the driver finds the connection
@@ -390,29 +447,9 @@ private:
 
     StmtHandle run(const QString &sql, const ParamList &params)
     {
-        SQLHANDLE raw = nullptr;
-        const SQLRETURN allocated = SQLAllocHandle(SQL_HANDLE_STMT, m_dbc.get(), &raw);
-        if (!SQL_SUCCEEDED(allocated)) {
-            const Diagnostics d = diagnostics(SQL_HANDLE_DBC, m_dbc.get());
-            SQLUINTEGER dead = SQL_CD_FALSE;
-            const bool lost = SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc.get(), SQL_ATTR_CONNECTION_DEAD,
-                                                              &dead, 0, nullptr))
-                && dead == SQL_CD_TRUE;
-            raise(d, QStringLiteral("cannot allocate a statement"), ErrorCategory::General, lost);
-        }
-        StmtHandle stmt(raw);
-        QStringList names;
-        std::u16string text = wide(positional(sql, &names));
-        checkStatement(SQLPrepareW(raw, wptr(text), static_cast<SQLINTEGER>(text.size())), raw,
-                       QStringLiteral("cannot prepare the statement"));
-        std::vector<BoundParam> bound(static_cast<size_t>(names.size()));
-        for (int i = 0; i < names.size(); ++i) {
-            const Param *p = params.find(names.at(i));
-            bind(raw, static_cast<SQLUSMALLINT>(i + 1), p ? p->value() : Value::null(),
-                 bound[static_cast<size_t>(i)]);
-        }
-        checkStatement(SQLExecute(raw), raw, QStringLiteral("the statement failed"));
-        return stmt;
+        Prepared prepared = prepareHandle(sql);
+        executeHandle(prepared, params);
+        return std::move(prepared.stmt);
     }
 
     // Block fetch binds every column in place: numbers, dates and texts of a
@@ -526,6 +563,8 @@ private:
         // The statement handle keeps these pointers until it is freed.
         SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
         SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        // A prepared statement runs again: its next fetch starts from one row.
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
     }
 
     // The value of one bound cell.
@@ -716,6 +755,63 @@ private:
     DbcHandle m_dbc;
     bool m_getDataInBlocks = false;
 };
+
+// A statement kept prepared on the server between runs: each run closes
+// the previous cursor and unbinds the previous values first.
+class OdbcStatement : public PreparedStatement
+{
+public:
+    OdbcStatement(const OdbcSession &session, OdbcSession::Prepared prepared)
+        : m_session(&session)
+        , m_prepared(std::move(prepared))
+    {
+    }
+
+    ResultSet query(const ParamList &params) override
+    {
+        const SQLHSTMT stmt = start(params);
+        ResultSet result = m_session->readResult(stmt);
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return result;
+    }
+
+    long long execute(const ParamList &params) override
+    {
+        const SQLHSTMT stmt = start(params);
+        const long long changed = OdbcSession::changedRows(stmt);
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return changed;
+    }
+
+protected:
+    void release() override
+    {
+        m_prepared.stmt.reset();
+        m_session = nullptr;
+    }
+
+private:
+    SQLHSTMT start(const ParamList &params)
+    {
+        const SQLHSTMT stmt = m_prepared.stmt.get();
+        if (!stmt || !m_session) {
+            throw DatabaseError(ErrorCategory::Connection, 0,
+                                driverTag + QStringLiteral("the statement's session is closed"));
+        }
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        m_session->executeHandle(m_prepared, params);
+        return stmt;
+    }
+
+    const OdbcSession *m_session;
+    OdbcSession::Prepared m_prepared;
+};
+
+std::shared_ptr<PreparedStatement> OdbcSession::prepareStatement(const QString &sql)
+{
+    return std::make_shared<OdbcStatement>(*this, prepareHandle(sql));
+}
 
 } // namespace
 

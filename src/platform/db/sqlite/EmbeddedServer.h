@@ -51,6 +51,9 @@ public:
     // failed): release whatever the server keeps for it, prepared statements
     // first, so that the connection closes at once.
     virtual void endSession(sqlite3 *db) { (void)db; }
+    // A statement the driver ran on `db` finished (every row read, or it
+    // failed): what the routines remembered while it ran is dropped.
+    virtual void statementEnded(sqlite3 *db) { (void)db; }
 };
 
 // The server every later sqlite: connection uses. Without one, the driver

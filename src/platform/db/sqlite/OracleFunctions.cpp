@@ -650,6 +650,26 @@ template<Side S> void trimText(sqlite3_context *ctx, int argc, Args argv)
         sqlite3_result_null(ctx);
         return;
     }
+    if (argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        // Spaces off a text, on its UTF-8 bytes (no other character holds
+        // the byte of a space), as most calls are.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        int begin = 0;
+        int end = sqlite3_value_bytes(argv[0]);
+        if (static_cast<int>(S) & static_cast<int>(Side::Left)) {
+            while (begin < end && text[begin] == ' ')
+                ++begin;
+        }
+        if (static_cast<int>(S) & static_cast<int>(Side::Right)) {
+            while (end > begin && text[end - 1] == ' ')
+                --end;
+        }
+        if (begin == end)
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_text(ctx, text + begin, end - begin, SQLITE_TRANSIENT);
+        return;
+    }
     const QVector<uint> text = valueText(argv[0]).toUcs4();
     const QVector<uint> set = argc > 1 ? valueText(argv[1]).toUcs4() : QVector<uint> {' '};
     int begin = 0;
@@ -739,10 +759,29 @@ void toNumber(sqlite3_context *ctx, int, Args argv)
 // The || operator: a null operand counts as the empty text.
 void oraConcat(sqlite3_context *ctx, int argc, Args argv)
 {
-    QString text;
-    for (int i = 0; i < argc; ++i)
-        text += valueText(argv[i]);
-    resultText(ctx, text);
+    // Joined as UTF-8 bytes: it runs for every row of a report's chamber
+    // list.
+    QByteArray text;
+    for (int i = 0; i < argc; ++i) {
+        switch (sqlite3_value_type(argv[i])) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_TEXT:
+            text.append(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])),
+                        sqlite3_value_bytes(argv[i]));
+            break;
+        case SQLITE_INTEGER:
+            text.append(QByteArray::number(sqlite3_value_int64(argv[i])));
+            break;
+        default:
+            text.append(valueText(argv[i]).toUtf8());
+            break;
+        }
+    }
+    if (text.isEmpty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_text(ctx, text.constData(), text.size(), SQLITE_TRANSIENT);
 }
 
 // WM_CONCAT: the non-null values joined by commas in the order they come.
@@ -907,10 +946,14 @@ void registerOracleFunctions(sqlite3 *db, const QString &userName)
           "WM_CONCAT");
 
     auto *name = new QByteArray(userName.toUpper().toUtf8());
-    // SQLite owns the user data from here on, failure included.
+    // SQLite owns the user data from here on, failure included. One value
+    // for the connection's life, so the engine computes it once per
+    // statement; kept out of the schema, where another connection would
+    // read it.
     check(db,
-          sqlite3_create_function_v2(db, "USER", 0, SQLITE_UTF8, name, guarded<user>, nullptr,
-                                     nullptr, deleteObject<QByteArray>),
+          sqlite3_create_function_v2(db, "USER", 0,
+                                     SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, name,
+                                     guarded<user>, nullptr, nullptr, deleteObject<QByteArray>),
           "USER");
 
     auto *clock = new StatementClock;

@@ -212,6 +212,42 @@ QSet<QString> quotedIdentifiers(const QString &sql)
     return names;
 }
 
+// A statement text adapted and prepared on the session's connection.
+struct Compiled
+{
+    AdaptedSql adapted;
+    QByteArray utf8; // the adapted text, for error messages
+    StatementHandle stmt;
+    QSet<QString> quoted; // names written between double quotes
+};
+
+class SqliteSession;
+
+// A statement kept prepared between runs.
+class SqliteStatement : public PreparedStatement
+{
+public:
+    SqliteStatement(SqliteSession &session, std::unique_ptr<Compiled> compiled)
+        : m_session(&session)
+        , m_compiled(std::move(compiled))
+    {
+    }
+
+    ResultSet query(const ParamList &params) override;
+    long long execute(const ParamList &params) override;
+
+protected:
+    void release() override
+    {
+        m_compiled.reset();
+        m_session = nullptr;
+    }
+
+private:
+    SqliteSession *m_session;
+    std::unique_ptr<Compiled> m_compiled;
+};
+
 class SqliteSession : public DriverSession
 {
 public:
@@ -257,32 +293,46 @@ public:
 
     ~SqliteSession() override
     {
+        releasePrepared();
         if (m_server && m_db)
             m_server->endSession(m_db.get());
     }
 
     ResultSet query(const QString &sql, const ParamList &params) override
     {
-        const AdaptedSql adapted = adaptOracleSql(sql, m_dialect);
-        StatementHandle stmt = prepare(adapted, params);
+        const std::unique_ptr<Compiled> compiled = compile(sql, false);
+        return fetch(*compiled, params);
+    }
+
+    long long execute(const QString &sql, const ParamList &params) override
+    {
+        const std::unique_ptr<Compiled> compiled = compile(sql, false);
+        return run(*compiled, params);
+    }
+
+    // Runs a compiled statement with these values and fetches every row.
+    ResultSet fetch(Compiled &compiled, const ParamList &params)
+    {
+        sqlite3_stmt *stmt = compiled.stmt.get();
+        const EndOfRun end {this, stmt};
+        bind(compiled, params);
         ResultSet result;
-        const int columns = sqlite3_column_count(stmt.get());
+        const int columns = sqlite3_column_count(stmt);
         std::vector<const char *> declared(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c)
-            declared[static_cast<size_t>(c)] = sqlite3_column_decltype(stmt.get(), c);
-        step(stmt.get(), adapted, [&] {
+            declared[static_cast<size_t>(c)] = sqlite3_column_decltype(stmt, c);
+        step(stmt, compiled, [&] {
             std::vector<Value> row;
             row.reserve(static_cast<size_t>(columns));
             for (int c = 0; c < columns; ++c)
-                row.push_back(columnValue(stmt.get(), c));
+                row.push_back(columnValue(stmt, c));
             result.rows.push_back(std::move(row));
         });
         result.columns.reserve(static_cast<size_t>(columns));
-        const QSet<QString> quoted = quotedIdentifiers(adapted.sql);
         for (int c = 0; c < columns; ++c) {
-            QString name = QString::fromUtf8(sqlite3_column_name(stmt.get(), c));
+            QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
             // The server keeps unquoted names in upper case.
-            if (!quoted.contains(name))
+            if (!compiled.quoted.contains(name))
                 name = name.toUpper();
             const char *decl = declared[static_cast<size_t>(c)];
             ColumnInfo column
@@ -294,12 +344,19 @@ public:
         return result;
     }
 
-    long long execute(const QString &sql, const ParamList &params) override
+    // Runs a compiled command; returns the rows it changed.
+    long long run(Compiled &compiled, const ParamList &params)
     {
-        const AdaptedSql adapted = adaptOracleSql(sql, m_dialect);
-        StatementHandle stmt = prepare(adapted, params);
-        step(stmt.get(), adapted, [] {});
+        const EndOfRun end {this, compiled.stmt.get()};
+        bind(compiled, params);
+        step(compiled.stmt.get(), compiled, [] {});
         return sqlite3_changes(m_db.get());
+    }
+
+protected:
+    std::shared_ptr<PreparedStatement> prepareStatement(const QString &sql) override
+    {
+        return std::make_shared<SqliteStatement>(*this, compile(sql, true));
     }
 
 private:
@@ -348,17 +405,38 @@ private:
         }
     }
 
-    StatementHandle prepare(const AdaptedSql &adapted, const ParamList &params)
+    // A run of a statement ends here, whether it read every row or failed:
+    // the statement lets go of what it read (locks, the read transaction),
+    // keeps no value bound, and the server drops what it remembered for it.
+    struct EndOfRun
     {
-        const QByteArray utf8 = adapted.sql.toUtf8();
+        SqliteSession *session;
+        sqlite3_stmt *stmt;
+        ~EndOfRun()
+        {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            if (session->m_server)
+                session->m_server->statementEnded(session->m_db.get());
+        }
+    };
+
+    // `kept`: the statement stays prepared for more runs.
+    std::unique_ptr<Compiled> compile(const QString &sql, bool kept)
+    {
+        auto compiled = std::make_unique<Compiled>();
+        compiled->adapted = adaptOracleSql(sql, m_dialect);
+        const AdaptedSql &adapted = compiled->adapted;
+        compiled->utf8 = adapted.sql.toUtf8();
+        const QByteArray &utf8 = compiled->utf8;
         sqlite3_stmt *raw = nullptr;
         const char *tail = nullptr;
-        const int rc
-            = sqlite3_prepare_v3(m_db.get(), utf8.constData(), utf8.size(), 0, &raw, &tail);
-        StatementHandle stmt(raw);
+        const int rc = sqlite3_prepare_v3(m_db.get(), utf8.constData(), utf8.size(),
+                                          kept ? SQLITE_PREPARE_PERSISTENT : 0, &raw, &tail);
+        compiled->stmt.reset(raw);
         if (rc != SQLITE_OK)
             raise(m_db.get(), rc, utf8, adapted.sensitive);
-        if (!stmt) {
+        if (!raw) {
             throw DatabaseError(ErrorCategory::Syntax, 900,
                                 driverTag + QStringLiteral("empty statement"));
         }
@@ -370,17 +448,23 @@ private:
                     + QStringLiteral("SQL command not properly ended: one statement "
                                      "at a time"));
         }
+        compiled->quoted = quotedIdentifiers(adapted.sql);
+        return compiled;
+    }
+
+    void bind(const Compiled &compiled, const ParamList &params)
+    {
+        sqlite3_stmt *raw = compiled.stmt.get();
         const int count = sqlite3_bind_parameter_count(raw);
         for (int i = 1; i <= count; ++i) {
             const char *name = sqlite3_bind_parameter_name(raw, i);
             const Param *param = name ? params.find(QString::fromUtf8(name + 1)) : nullptr;
-            bindValue(m_db.get(), raw, i, param ? param->value() : Value::null(), utf8,
-                      adapted.sensitive);
+            bindValue(m_db.get(), raw, i, param ? param->value() : Value::null(), compiled.utf8,
+                      compiled.adapted.sensitive);
         }
-        return stmt;
     }
 
-    template<typename OnRow> void step(sqlite3_stmt *stmt, const AdaptedSql &adapted, OnRow onRow)
+    template<typename OnRow> void step(sqlite3_stmt *stmt, const Compiled &compiled, OnRow onRow)
     {
         for (;;) {
             const int rc = sqlite3_step(stmt);
@@ -390,7 +474,7 @@ private:
             }
             if (rc == SQLITE_DONE)
                 return;
-            raise(m_db.get(), rc, adapted.sql.toUtf8(), adapted.sensitive);
+            raise(m_db.get(), rc, compiled.utf8, compiled.adapted.sensitive);
         }
     }
 
@@ -398,6 +482,22 @@ private:
     std::shared_ptr<EmbeddedServer> m_server;
     DialectContext m_dialect;
 };
+
+ResultSet SqliteStatement::query(const ParamList &params)
+{
+    if (!m_compiled)
+        throw DatabaseError(ErrorCategory::Connection, 0,
+                            driverTag + QStringLiteral("the statement's session is closed"));
+    return m_session->fetch(*m_compiled, params);
+}
+
+long long SqliteStatement::execute(const ParamList &params)
+{
+    if (!m_compiled)
+        throw DatabaseError(ErrorCategory::Connection, 0,
+                            driverTag + QStringLiteral("the statement's session is closed"));
+    return m_session->run(*m_compiled, params);
+}
 
 } // namespace
 
