@@ -1,6 +1,7 @@
 #include "platform/db/sqlite/SqliteDriver.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/DriverCalls.h"
 #include "platform/db/SqlLexer.h"
 #include "platform/db/sqlite/EmbeddedServer.h"
 #include "platform/db/sqlite/OracleDialect.h"
@@ -124,6 +125,7 @@ void exec(sqlite3 *db, const char *sql)
 void bindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const Value &v, const QByteArray &sql,
                bool sensitive)
 {
+    observeDriverCall(DriverCall::Bind);
     int rc = SQLITE_OK;
     switch (v.type()) {
     case VarType::Empty:
@@ -235,6 +237,7 @@ public:
         if (!info.isReadable() || !info.isExecutable())
             raiseConnection(QStringLiteral("database folder '%1' cannot be read").arg(folder));
 
+        observeDriverCall(DriverCall::Connect);
         sqlite3 *raw = nullptr;
         const int rc = sqlite3_open_v2(":memory:", &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI
@@ -281,6 +284,7 @@ public:
         for (int c = 0; c < columns; ++c)
             declared[static_cast<size_t>(c)] = sqlite3_column_decltype(stmt.get(), c);
         step(stmt.get(), adapted, [&] {
+            observeDriverCall(DriverCall::Fetch);
             std::vector<Value> row;
             row.reserve(static_cast<size_t>(columns));
             for (int c = 0; c < columns; ++c)
@@ -361,6 +365,7 @@ private:
     StatementHandle prepare(const AdaptedSql &adapted, const ParamList &params)
     {
         const QByteArray utf8 = adapted.sql.toUtf8();
+        observeDriverCall(DriverCall::Prepare);
         sqlite3_stmt *raw = nullptr;
         const char *tail = nullptr;
         const int rc
@@ -393,6 +398,7 @@ private:
     template<typename OnRow> void step(sqlite3_stmt *stmt, const AdaptedSql &adapted, OnRow onRow)
     {
         for (;;) {
+            observeDriverCall(DriverCall::Step);
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_ROW) {
                 onRow();
