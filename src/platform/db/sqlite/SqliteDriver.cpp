@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <optional>
 #include <sqlite3.h>
 
 namespace r120::db::sqlite {
@@ -280,9 +281,13 @@ public:
         StatementHandle stmt = prepare(adapted, params);
         ResultSet result;
         const int columns = sqlite3_column_count(stmt.get());
-        std::vector<const char *> declared(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c)
-            declared[static_cast<size_t>(c)] = sqlite3_column_decltype(stmt.get(), c);
+        // Copied now: the engine's texts go when a step prepares the
+        // statement again (after a schema change).
+        std::vector<std::optional<QString>> declared(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            if (const char *decl = sqlite3_column_decltype(stmt.get(), c))
+                declared[static_cast<size_t>(c)] = QString::fromUtf8(decl);
+        }
         step(stmt.get(), adapted, [&] {
             observeDriverCall(DriverCall::Fetch);
             std::vector<Value> row;
@@ -298,9 +303,8 @@ public:
             // The server keeps unquoted names in upper case.
             if (!quoted.contains(name))
                 name = name.toUpper();
-            const char *decl = declared[static_cast<size_t>(c)];
-            ColumnInfo column
-                = decl ? columnFromOracleDeclaration(name, QString::fromUtf8(decl)) : ColumnInfo();
+            const std::optional<QString> &decl = declared[static_cast<size_t>(c)];
+            ColumnInfo column = decl ? columnFromOracleDeclaration(name, *decl) : ColumnInfo();
             if (column.type == DataType::Unknown)
                 column = inferColumn(name, result.rows, static_cast<size_t>(c));
             result.columns.push_back(column);
