@@ -2,6 +2,7 @@
 # Installs, from Debian's packages, what building and testing the library
 # needs. Runs apt-get only for packages that are missing.
 set -euo pipefail
+. "$(dirname "$0")/packages.sh"
 
 packages=(
     build-essential cmake pkg-config
@@ -17,14 +18,4 @@ packages=(
 # needs no Debian npm.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_missing "${packages[@]}"

@@ -18,19 +18,8 @@
 #    emulator (tst_abi).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -ne 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+. scripts/packages.sh
+install_missing g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64
 
 build="${R120_BUILD_WINDOWS_DIR:-build-windows}"
 mkdir -p "$build"

@@ -6,6 +6,7 @@
 # offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
 
 # The suites are those that load the library or the modules in their own
 # process, which qemu-user runs whole. Left to the native build: suites that
@@ -24,24 +25,9 @@ optional=(
     mapeamentojson quartersdatasets
 )
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-
-installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
-}
-install_missing() {
-    local missing=() p
-    for p in "$@"; do installed "$p" || missing+=("$p"); done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
-
 scripts/install-deps.sh # cmake, pkg-config and the 64-bit moc
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
+    as_root dpkg --add-architecture i386
 fi
 install_missing g++-multilib qtbase5-dev:i386 libsqlite3-dev:i386 libhpdf-dev:i386 libxlsxwriter-dev:i386 \
     unixodbc-dev:i386 libsqliteodbc:i386

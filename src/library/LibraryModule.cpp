@@ -35,13 +35,21 @@ struct ModuleState
     bool loaded = false;
 };
 
+// Never destroyed by the runtime's exit handlers, which on Windows run at
+// process exit too: then nothing may be torn down (LoadHook.cpp). A real
+// unload empties and deletes it; each load makes its own.
+ModuleState *&statePointer()
+{
+    static ModuleState *s = nullptr;
+    return s;
+}
+
 ModuleState &state()
 {
-    // Never destroyed by the runtime's exit handlers, which on Windows run
-    // at process exit too: then nothing may be torn down (LoadHook.cpp).
-    // A real unload empties it.
-    static ModuleState &s = *new ModuleState;
-    return s;
+    ModuleState *&s = statePointer();
+    if (!s)
+        s = new ModuleState;
+    return *s;
 }
 
 // The exports do their work only between load and LibExit.
@@ -105,9 +113,9 @@ void LibraryModule::load() noexcept
 
 void LibraryModule::unload() noexcept
 {
-    ModuleState &s = state();
-    if (!s.loaded)
+    if (!isLoaded())
         return;
+    ModuleState &s = state();
     integration::LiberarMapeamentos();
     s.app.reset();
     quarters::F_RDisponibilidadeQuartos = nullptr;
@@ -119,16 +127,20 @@ void LibraryModule::unload() noexcept
         db::sqlite::installEmbeddedServer(nullptr);
     s.server.reset();
     s.loaded = false;
+    delete statePointer();
+    statePointer() = nullptr;
 }
 
 bool LibraryModule::isLoaded()
 {
-    return state().loaded;
+    const ModuleState *s = statePointer();
+    return s && s->loaded;
 }
 
 QString LibraryModule::loadError()
 {
-    return state().loadError;
+    const ModuleState *s = statePointer();
+    return s ? s->loadError : QString();
 }
 
 void LibraryModule::dbSyncXE(const char *settings)

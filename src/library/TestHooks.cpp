@@ -1,5 +1,8 @@
 #include "forms/U_Preview7.h"
 #include "library/Exports.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/DriverCalls.h"
 #include "platform/db/Query.h"
 #include "platform/db/sqlite/OracleFunctions.h"
 #include "platform/report/Document.h"
@@ -138,6 +141,52 @@ extern "C" R120_EXPORT const char *r120_test_preview_texts()
     }
     result = pages.join(QLatin1Char('\f')).toStdString();
     return result.c_str();
+}
+
+// Fault injection. r120_test_fail_driver_call(n) counts, from now on, the
+// calls the driver makes to the database engine (connect, prepare, bind,
+// step, fetch) and fails call number n (counted from 1) with a database
+// error "[R120] injected failure: call N (kind)"; 0 only counts, -1 stops
+// counting. r120_test_driver_calls() returns the calls counted since.
+// r120_test_live_queries() and r120_test_live_datasets() return how many
+// queries and data sets exist.
+
+namespace {
+long long driverCalls = 0;
+long long failingCall = 0;
+
+void countDriverCall(r120::db::DriverCall call)
+{
+    ++driverCalls;
+    if (driverCalls != failingCall)
+        return;
+    throw r120::db::DatabaseError(r120::db::ErrorCategory::General, 0,
+                                  QStringLiteral("[R120] injected failure: call %1 (%2)")
+                                      .arg(driverCalls)
+                                      .arg(QLatin1String(r120::db::driverCallName(call))));
+}
+} // namespace
+
+extern "C" R120_EXPORT void r120_test_fail_driver_call(long long n)
+{
+    driverCalls = 0;
+    failingCall = n;
+    r120::db::setDriverCallObserver(n < 0 ? nullptr : countDriverCall);
+}
+
+extern "C" R120_EXPORT long long r120_test_driver_calls()
+{
+    return driverCalls;
+}
+
+extern "C" R120_EXPORT int r120_test_live_queries()
+{
+    return r120::db::Query::liveCount();
+}
+
+extern "C" R120_EXPORT int r120_test_live_datasets()
+{
+    return r120::db::DataSet::liveCount();
 }
 
 #if defined(R120_REPORT_ENTRY_SYMBOL)

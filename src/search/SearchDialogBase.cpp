@@ -258,7 +258,9 @@ bool SearchDialogBase::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (m_grade && watched == m_grade->viewport() && type == QEvent::MouseButtonDblClick) {
+    // The event type first: while the grid is being destroyed its viewport
+    // still sends events, and the grid is no longer a grid to look at.
+    if (type == QEvent::MouseButtonDblClick && m_grade && watched == m_grade->viewport()) {
         ui::HandlerGuard::run([this] { gradeDblClick(); });
         return true;
     }

@@ -59,6 +59,13 @@ std::optional<QImage> bitmapFrom(const QByteArray &bytes)
     buffer.setData(bytes);
     QImageReader reader(&buffer, "bmp");
     reader.setAutoDetectImageFormat(false);
+    // The header says how big the picture is; a logo is small, and a header
+    // claiming millions of pixels in a few bytes would have the reader fill
+    // gigabytes. Height is negative in a picture stored top row first.
+    constexpr qint64 maxPixels = 4096 * 4096;
+    const QSize size = reader.size();
+    if (qint64(qAbs(size.width())) * qAbs(size.height()) > maxPixels)
+        return std::nullopt;
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;

@@ -99,6 +99,13 @@ public:
         m_handle = nullptr;
     }
 
+    // Another symbol of the library (a test hook of the test build); null
+    // when it is missing.
+    template<typename Fn> Fn symbol(const char *name) const
+    {
+        return m_handle ? reinterpret_cast<Fn>(dlsym(m_handle, name)) : nullptr;
+    }
+
     // True while the system still holds the library in this process.
     static bool isResident(const QByteArray &path = QByteArray(R120_LIBRARY_PATH))
     {

@@ -83,6 +83,10 @@ private slots:
         QVERIFY(bmp.startsWith("BM"));
         QByteArray corrupt = bmp.left(30);
         corrupt.append(QByteArray(40, '\xff'));
+        // A 55-byte file whose header claims 5 x 50331898 pixels (1 GB of
+        // image to fill).
+        const QByteArray huge = QByteArray::fromBase64(
+            "Qk1mAAAAAAAAADYAAAAoAAAABQAAAAb///wBABgAAAAAADAAAAATCwATCwAA+QAAAAAAAAAAAA==");
         QVERIFY(m_db->addSchema(
             QStringLiteral("KORVA_FIS"),
             {QStringLiteral("INSERT INTO EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) "
@@ -95,7 +99,10 @@ private slots:
                  .arg(blob(encoded(sampleLogo(), "PNG"))),
              QStringLiteral("INSERT INTO EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) "
                             "VALUES (4, 'BMP corrompido', %1)")
-                 .arg(blob(corrupt))}));
+                 .arg(blob(corrupt)),
+             QStringLiteral("INSERT INTO EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) "
+                            "VALUES (5, 'BMP gigante', %1)")
+                 .arg(blob(huge))}));
     }
 
     void init()
@@ -225,6 +232,7 @@ private slots:
         QTest::newRow("null") << 2.0 << false;
         QTest::newRow("PNG content") << 3.0 << false;
         QTest::newRow("corrupt BMP") << 4.0 << false;
+        QTest::newRow("BMP header of 250 million pixels") << 5.0 << false;
         QTest::newRow("no row") << 99.0 << false;
     }
     void getLogotipoEmpresa()

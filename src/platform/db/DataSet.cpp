@@ -3,6 +3,8 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
 
+#include <atomic>
+
 namespace r120::db {
 
 namespace {
@@ -13,14 +15,25 @@ const Value &nullValue()
     return v;
 }
 
+std::atomic<int> liveDataSets {0};
+
 } // namespace
 
 DataSet::DataSet(Query *query)
     : m_query(query)
 {
+    ++liveDataSets;
 }
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet()
+{
+    --liveDataSets;
+}
+
+int DataSet::liveCount()
+{
+    return liveDataSets.load();
+}
 
 void DataSet::setQuery(Query *query)
 {

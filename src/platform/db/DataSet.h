@@ -27,6 +27,10 @@ public:
     DataSet(const DataSet &) = delete;
     DataSet &operator=(const DataSet &) = delete;
 
+    // Data sets that exist in the process (a test checks that none is left
+    // behind).
+    static int liveCount();
+
     Query *query() const { return m_query; }
     void setQuery(Query *query); // closes first
 

@@ -2,11 +2,28 @@
 
 #include "platform/db/Connection.h"
 
+#include <atomic>
+
 namespace r120::db {
+
+namespace {
+std::atomic<int> liveQueries {0};
+} // namespace
 
 Query::Query(Connection &connection)
     : m_connection(&connection)
 {
+    ++liveQueries;
+}
+
+Query::~Query()
+{
+    --liveQueries;
+}
+
+int Query::liveCount()
+{
+    return liveQueries.load();
 }
 
 void Query::setSql(const QStringList &lines)

@@ -20,6 +20,7 @@ class Query
 {
 public:
     explicit Query(Connection &connection);
+    ~Query();
     Query(const Query &) = delete;
     Query &operator=(const Query &) = delete;
 
@@ -41,6 +42,10 @@ public:
     ResultSet fetchAll();
     // Runs a command without a result set; returns the rows it changed.
     long long execute();
+
+    // Queries that exist in the process (a test checks that none is left
+    // behind).
+    static int liveCount();
 
 private:
     Connection *m_connection;

@@ -26,9 +26,8 @@ const QColor silver(0xC0, 0xC0, 0xC0);
 const QString countFormat = QStringLiteral("#,0;-#,0");
 constexpr int keyLegenda = 5;
 
-// Line height of a one-line text box at 8 and 7 points.
+// Line height of a one-line text box at 8 points.
 constexpr double text8 = 3.4;
-constexpr double text7 = 3.0;
 // Room left between a cell's border and its text.
 constexpr double inset = 0.6;
 // A status too long for its cell prints smaller, down to this size, before

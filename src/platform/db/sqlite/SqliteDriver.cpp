@@ -1,6 +1,7 @@
 #include "platform/db/sqlite/SqliteDriver.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/DriverCalls.h"
 #include "platform/db/SqlLexer.h"
 #include "platform/db/sqlite/EmbeddedServer.h"
 #include "platform/db/sqlite/OracleDialect.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <optional>
 #include <sqlite3.h>
 
 namespace r120::db::sqlite {
@@ -114,6 +116,7 @@ void exec(sqlite3 *db, const char *sql)
 void bindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const Value &v, const QByteArray &sql,
                bool sensitive)
 {
+    observeDriverCall(DriverCall::Bind);
     int rc = SQLITE_OK;
     switch (v.type()) {
     case VarType::Empty:
@@ -261,6 +264,7 @@ public:
         if (!info.isReadable() || !info.isExecutable())
             raiseConnection(QStringLiteral("database folder '%1' cannot be read").arg(folder));
 
+        observeDriverCall(DriverCall::Connect);
         sqlite3 *raw = nullptr;
         const int rc = sqlite3_open_v2(":memory:", &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI
@@ -318,10 +322,15 @@ public:
         bind(compiled, params);
         ResultSet result;
         const int columns = sqlite3_column_count(stmt);
-        std::vector<const char *> declared(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c)
-            declared[static_cast<size_t>(c)] = sqlite3_column_decltype(stmt, c);
+        // Copied now: the engine's texts go when a step prepares the
+        // statement again (after a schema change).
+        std::vector<std::optional<QString>> declared(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            if (const char *decl = sqlite3_column_decltype(stmt, c))
+                declared[static_cast<size_t>(c)] = QString::fromUtf8(decl);
+        }
         step(stmt, compiled, [&] {
+            observeDriverCall(DriverCall::Fetch);
             std::vector<Value> row;
             row.reserve(static_cast<size_t>(columns));
             for (int c = 0; c < columns; ++c)
@@ -334,9 +343,8 @@ public:
             // The server keeps unquoted names in upper case.
             if (!compiled.quoted.contains(name))
                 name = name.toUpper();
-            const char *decl = declared[static_cast<size_t>(c)];
-            ColumnInfo column
-                = decl ? columnFromOracleDeclaration(name, QString::fromUtf8(decl)) : ColumnInfo();
+            const std::optional<QString> &decl = declared[static_cast<size_t>(c)];
+            ColumnInfo column = decl ? columnFromOracleDeclaration(name, *decl) : ColumnInfo();
             if (column.type == DataType::Unknown)
                 column = inferColumn(name, result.rows, static_cast<size_t>(c));
             result.columns.push_back(column);
@@ -429,6 +437,7 @@ private:
         const AdaptedSql &adapted = compiled->adapted;
         compiled->utf8 = adapted.sql.toUtf8();
         const QByteArray &utf8 = compiled->utf8;
+        observeDriverCall(DriverCall::Prepare);
         sqlite3_stmt *raw = nullptr;
         const char *tail = nullptr;
         const int rc = sqlite3_prepare_v3(m_db.get(), utf8.constData(), utf8.size(),
@@ -467,6 +476,7 @@ private:
     template<typename OnRow> void step(sqlite3_stmt *stmt, const Compiled &compiled, OnRow onRow)
     {
         for (;;) {
+            observeDriverCall(DriverCall::Step);
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_ROW) {
                 onRow();
