@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "forms/NumEdit.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/ui/RegionalSettings.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     edit.setText(QString());
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
     QCoreApplication::sendEvent(&edit, &in);
-    const QChar decimal = r120::ui::FormatSettings::decimalSeparator();
+    const QChar decimal = r120::ui::RegionalSettings::decimalSeparator();
     for (std::size_t i = textSize + 1; i < size; ++i) {
         press(edit, data[i]);
         const QString t = edit.text();
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         R120_FUZZ_CHECK(t.count(decimal) <= 1);
         for (const QChar c : t)
             R120_FUZZ_CHECK(c.isDigit() || c == decimal || c == QLatin1Char('-')
-                            || c == r120::ui::FormatSettings::thousandSeparator());
+                            || c == r120::ui::RegionalSettings::thousandSeparator());
         const double v = edit.Value();
         R120_FUZZ_CHECK(!std::isnan(v));
         (void)edit.plainText(v);
