@@ -22,9 +22,10 @@ class ReportBody;
 // headers, details, group footers, summary), placing them in a region of
 // the page. When the region is full it stops and keeps its state; the next
 // call, on the next page, first repeats the title when it reprints and the
-// open groups' headers, and goes on
-// where it stopped. A band holding sub-reports runs a child BodyRun for
-// each, in the band's place, possibly over several pages.
+// open groups' headers, and goes on where it stopped. A band holding
+// sub-reports runs a child BodyRun for each, in the band's place, possibly
+// over several pages. One band at a time is pending: laid out, not yet
+// placed whole (see PendingState).
 class BodyRun
 {
 public:
@@ -186,7 +187,6 @@ private:
     void patchStretch(PendingBand &pending, float bottom, bool onlyThisPage);
     // Asserts that the pending band's record agrees with its state.
     void checkPending() const;
-    float xOffset() const { return m_xOffset; }
 
     LayoutContext &m_ctx;
     ReportBody &m_body;
@@ -212,7 +212,7 @@ private:
     int m_col = 0; // the column of the next cell
     float m_rowTop = 0; // the current row of cells
     float m_rowBottom = 0;
-    float m_xOffset = 0;
+    float m_xOffset = 0; // a child report's left margin
 };
 
 } // namespace r120::report

@@ -139,8 +139,12 @@ private:
 class Writer
 {
 public:
+    // An empty PDF document, all its streams compressed.
     explicit Writer(const Document &doc);
+    // Adds the document's pages from `first` to `last` (-1: the last one),
+    // its title and its outline.
     void build(int first, int last);
+    // The finished file, after build().
     QByteArray save();
     void saveTo(const QString &fileName);
 
@@ -155,7 +159,12 @@ public:
     HPDF_Image image(int index);
 
 private:
+    // Writes the document's page `index` as the content of `page`, which
+    // libharu has just added with the page's size.
     void writePage(int index, HPDF_Page page);
+    // Bookmarks for the outline entries on the written pages (`pages`
+    // holds the document's pages from `first` on); an entry whose parent
+    // was left out is left out too.
     void addOutline(const std::vector<HPDF_Page> &pages, int first);
 
     const Document &m_doc;
@@ -219,9 +228,16 @@ private:
     long long absY(double mm) const { return std::llround((m_pageHeight - mm) * ptPerMm * 100.0); }
     long long y(double mm) const { return absY(mm) - m_origin; }
 
+    // Sets the fill (and text) colour, or the stroke colour and line width,
+    // unless the state already has them.
     void setFill(QRgb color);
     void setStroke(QRgb color, float widthPt);
+    // Closes the open text object, if any, and draws the underlines and
+    // strike-outs of its texts; paths may follow.
     void endText();
+    // Shows `n` WinAnsi bytes with the baseline's left end at the given
+    // point, in a text object opened when none is; `widthMm` is the text's
+    // width, for its decorations.
     void showText(double xMm, double baselineMm, double widthMm, const char *s, int n,
                   int fontIndex, QRgb color);
 
@@ -266,6 +282,7 @@ HPDF_STATUS writeDeflatedContents(HPDF_Page page, const std::string &content)
     // qCompress gives a zlib stream after a four-byte length.
     const QByteArray packed = qCompress(reinterpret_cast<const uchar *>(content.data()),
                                         static_cast<int>(content.size()), 6);
+    Q_ASSERT(packed.size() >= 4); // nothing at all after the length when the page is empty
     auto *attr = static_cast<HPDF_PageAttr>(page->attr);
     HPDF_Page_SetFilter(page, HPDF_STREAM_FILTER_NONE);
     attr->contents->write_fn = writeFlateFilterName;
@@ -430,6 +447,7 @@ void PageStream::endText()
         return;
     m_b.raw("ET\n");
     m_inText = false;
+    // Decorations are drawn as paths, outside the text object.
     for (const Decoration &d : m_decorations) {
         setStroke(d.color, static_cast<float>(d.width) / 100.0f);
         m_b.centi(d.x1);
@@ -444,6 +462,7 @@ void PageStream::endText()
 
 void PageStream::setClip(int wanted)
 {
+    Q_ASSERT(wanted >= -1 && wanted < static_cast<int>(m_list.clips().size()));
     if (wanted == m_clip)
         return;
     endText();
@@ -480,6 +499,9 @@ void PageStream::moveOrigin(float topMm)
 void PageStream::showText(double xMm, double baselineMm, double widthMm, const char *s, int n,
                           int fontIndex, QRgb color)
 {
+    Q_ASSERT(fontIndex >= 0 && fontIndex < static_cast<int>(m_doc.fonts().size()));
+    // Decorations wait only for the end of the text object they belong to.
+    Q_ASSERT(m_inText || m_decorations.empty());
     const Font &font = m_doc.fonts()[static_cast<size_t>(fontIndex)];
     const TextMetrics::Face face = m_doc.face(fontIndex);
     if (!m_inText) {
@@ -596,6 +618,7 @@ void PageStream::finish()
 {
     setClip(-1);
     endText();
+    Q_ASSERT(m_clip == -1 && !m_inText && m_decorations.empty());
 }
 
 void Writer::writePage(int index, HPDF_Page page)
