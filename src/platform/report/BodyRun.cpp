@@ -233,6 +233,7 @@ bool BodyRun::groupFitsAPage(int group, int row) const
 
 bool BodyRun::preparePending()
 {
+    Q_ASSERT(!m_pending);
     const auto &groups = m_body.groups();
     Event ev;
     while (nextEvent(ev)) {
@@ -282,6 +283,7 @@ bool BodyRun::preparePending()
         const bool visible = band && m_ctx.layout().prepare(*band, this, p->prepared);
         if (!visible) {
             if (newPage) {
+                p->state = PendingState::BreakOnly;
                 p->newPage = true;
                 m_pending = std::move(p);
                 return true;
@@ -289,9 +291,10 @@ bool BodyRun::preparePending()
             bandDone(ev);
             continue;
         }
-        p->hasBand = true;
+        p->state = ev.kind == Event::Detail && m_columns > 1 && p->prepared.segments.empty()
+            ? PendingState::WaitingCell
+            : PendingState::Waiting;
         p->newPage = newPage || band->startsNewPage();
-        p->columnCell = ev.kind == Event::Detail && m_columns > 1 && p->prepared.segments.empty();
         m_pending = std::move(p);
         return true;
     }
@@ -300,6 +303,9 @@ bool BodyRun::preparePending()
 
 bool BodyRun::fill(Region &region)
 {
+    Q_ASSERT(m_ctx.pageOpen());
+    // A run stops only on a pending band, and goes on with it.
+    Q_ASSERT(m_interrupted == (m_pending != nullptr));
     m_regionRoom = region.bottom - region.y;
     if (!m_started)
         start();
@@ -309,7 +315,13 @@ bool BodyRun::fill(Region &region)
     }
     while (true) {
         if (m_pending) {
-            if (!continuePending(region)) {
+            checkPending();
+            const float before = region.y;
+            const bool done = continuePending(region);
+            // The cursor only goes down the page.
+            Q_ASSERT(region.y >= before);
+            Q_ASSERT(done == (m_pending->state == PendingState::Done));
+            if (!done) {
                 m_interrupted = true;
                 return false;
             }
@@ -322,6 +334,7 @@ bool BodyRun::fill(Region &region)
 
 void BodyRun::resume(Region &r)
 {
+    Q_ASSERT(m_pending);
     m_col = 0;
     const bool owns = m_ctx.ownsStash(this);
     const int groups = static_cast<int>(m_groups.size());
@@ -361,6 +374,7 @@ void BodyRun::resume(Region &r)
                                                  "the page; they are not repeated"));
             }
         }
+        Q_ASSERT(r.y - y0 <= (r.bottom - y0) / 2);
         m_ctx.noteFlow(r.y);
     }
     if (owns) {
@@ -372,6 +386,7 @@ void BodyRun::resume(Region &r)
 
 void BodyRun::openUnits(const Region &r, PendingBand &p)
 {
+    Q_ASSERT(p.state == PendingState::Waiting || p.state == PendingState::WaitingCell);
     for (size_t g = 0; g < m_groups.size(); ++g) {
         GroupState &gs = m_groups[g];
         if (gs.unitPending) {
@@ -385,6 +400,7 @@ void BodyRun::openUnits(const Region &r, PendingBand &p)
 
 void BodyRun::addOutlineNode(int group, int row, float y)
 {
+    Q_ASSERT(group >= 0 && group < static_cast<int>(m_groups.size()));
     if (m_depth != 0 || !m_ctx.document().outlineEnabled())
         return;
     GroupState &gs = m_groups[static_cast<size_t>(group)];
@@ -410,16 +426,18 @@ int BodyRun::continuingOutlineNode() const
 bool BodyRun::continuePending(Region &r)
 {
     PendingBand &p = *m_pending;
-    if (!p.placed) {
+    if (p.state == PendingState::BreakOnly || p.state == PendingState::Waiting
+        || p.state == PendingState::WaitingCell) {
         if (p.newPage && !r.fresh)
             return false;
-        if (!p.hasBand) {
-            p.placed = true;
+        if (p.state == PendingState::BreakOnly) {
+            p.state = PendingState::Done;
             bandDone(p.event);
             return true;
         }
-        if (p.columnCell)
+        if (p.state == PendingState::WaitingCell)
             return placeCell(r);
+        Q_ASSERT(m_ctx.pageOpen());
         m_col = 0;
         PreparedBand &pb = p.prepared;
         const float need = pb.height;
@@ -443,7 +461,7 @@ bool BodyRun::continuePending(Region &r)
         p.top = m_ctx.here(r.y);
         p.placedFresh = r.fresh;
         m_ctx.list().append(pb.items, p.bandX, r.y, clipIndex);
-        p.placed = true;
+        p.state = PendingState::Placed;
         r.fresh = false;
         ++m_ctx.progress;
         if (pb.segments.empty()) {
@@ -460,8 +478,13 @@ bool BodyRun::continuePending(Region &r)
                 gs.snapshotHeight = height;
                 gs.hasSnapshot = true;
             }
+            const float top = r.y;
             r.y += height;
+            // A band that does not fit waits, or is clipped at the region's
+            // bottom when it would not fit a fresh one either.
+            Q_ASSERT(r.y <= std::max(top, r.bottom + eps));
             m_ctx.noteFlow(r.y);
+            p.state = PendingState::Done;
             bandDone(p.event);
             return true;
         }
@@ -476,7 +499,6 @@ bool BodyRun::continuePending(Region &r)
             p.stretch.push_back(std::move(sm));
         }
         p.segment = 0;
-        p.childFirst = true;
         p.lastEnd = r.y;
         m_ctx.noteFlow(r.y + pb.height);
     } else if (p.needsPortion) {
@@ -503,13 +525,17 @@ bool BodyRun::continuePending(Region &r)
 bool BodyRun::continueSegments(Region &r)
 {
     PendingBand &p = *m_pending;
+    Q_ASSERT(p.state == PendingState::Placed || p.state == PendingState::BelowWaiting);
     PreparedBand &pb = p.prepared;
     const int page = m_ctx.pageIndex();
     while (p.segment < pb.segments.size()) {
         PreparedBand::Segment &s = pb.segments[p.segment];
-        if (!p.belowPending) {
-            if (!p.child) {
-                float startY;
+        if (p.state == PendingState::Placed) {
+            // The sub-report starts in the band's place, or goes on at the
+            // top of this page.
+            const bool first = !p.child;
+            float startY = 0;
+            if (first) {
                 if (s.belowPrevious)
                     startY = p.lastEnd + s.top;
                 else if (p.top.page == page)
@@ -517,8 +543,6 @@ bool BodyRun::continueSegments(Region &r)
                 else
                     startY = r.y;
                 p.child = std::make_unique<BodyRun>(m_ctx, s.sub->report(), m_depth + 1);
-                p.childFirst = true;
-                p.childY = startY;
                 // A sub-report at the top of a band that itself began a page
                 // gains nothing by moving.
                 if (s.sub->keepsTogether())
@@ -528,9 +552,9 @@ bool BodyRun::continueSegments(Region &r)
             Region cr;
             cr.x = p.bandX + static_cast<float>(s.sub->left());
             cr.width = static_cast<float>(s.sub->width());
-            cr.y = p.childFirst ? p.childY : r.y;
+            cr.y = first ? startY : r.y;
             cr.bottom = r.bottom;
-            cr.fresh = p.childFirst
+            cr.fresh = first
                 ? p.placedFresh && !s.belowPrevious && s.top <= eps && p.top.page == page
                 : r.fresh;
             bool limited = false;
@@ -545,7 +569,6 @@ bool BodyRun::continueSegments(Region &r)
                 }
             }
             const bool done = p.child->fill(cr);
-            p.childFirst = false;
             m_ctx.noteFlow(cr.y);
             if (!done && !limited)
                 return false;
@@ -562,16 +585,17 @@ bool BodyRun::continueSegments(Region &r)
             r.fresh = r.fresh && cr.fresh;
         }
         if (!s.below.isEmpty()) {
-            const float y = p.belowPending ? r.y : p.lastEnd;
-            if (y + s.belowExtent > r.bottom + eps && !(p.belowPending && r.fresh)) {
-                p.belowPending = true;
+            const bool deferred = p.state == PendingState::BelowWaiting;
+            const float y = deferred ? r.y : p.lastEnd;
+            if (y + s.belowExtent > r.bottom + eps && !(deferred && r.fresh)) {
+                p.state = PendingState::BelowWaiting;
                 return false;
             }
             m_ctx.list().append(s.below, p.bandX, y);
             p.lastEnd = y;
             p.belowEnd = y + s.belowExtent;
             p.belowPage = page;
-            p.belowPending = false;
+            p.state = PendingState::Placed;
             r.fresh = false;
             m_ctx.noteFlow(p.belowEnd);
         }
@@ -584,6 +608,7 @@ bool BodyRun::continueSegments(Region &r)
     if (p.top.page == page)
         bottom = std::max(bottom, p.top.y + pb.height);
     bottom = std::min(std::max(bottom, r.y), std::max(r.bottom, r.y));
+    Q_ASSERT(bottom >= r.y && bottom <= std::max(r.bottom, r.y));
     patchStretch(p, bottom, true);
     if (p.event.kind == Event::GroupHeader && p.top.page == page) {
         GroupState &gs = m_groups[static_cast<size_t>(p.event.group)];
@@ -594,6 +619,7 @@ bool BodyRun::continueSegments(Region &r)
     r.y = bottom;
     r.fresh = false;
     m_ctx.noteFlow(bottom);
+    p.state = PendingState::Done;
     bandDone(p.event);
     return true;
 }
@@ -623,6 +649,8 @@ void BodyRun::patchStretch(PendingBand &p, float bottom, bool onlyThisPage)
 bool BodyRun::placeCell(Region &r)
 {
     PendingBand &p = *m_pending;
+    Q_ASSERT(p.state == PendingState::WaitingCell && m_col < m_columns);
+    Q_ASSERT(m_ctx.pageOpen());
     PreparedBand &pb = p.prepared;
     if (m_col == 0) {
         if (r.y + pb.height > r.bottom + eps) {
@@ -638,7 +666,7 @@ bool BodyRun::placeCell(Region &r)
     auto *child = static_cast<ChildReport *>(&m_body);
     const float x = r.x + static_cast<float>(child->columnLeft(m_col));
     m_ctx.list().append(pb.items, x, m_rowTop);
-    p.placed = true;
+    p.state = PendingState::Done;
     r.fresh = false;
     ++m_ctx.progress;
     m_rowBottom = std::max(m_rowBottom, m_rowTop + pb.height);
@@ -678,11 +706,44 @@ void BodyRun::releasePending()
     m_pending.reset();
 }
 
+void BodyRun::checkPending() const
+{
+    const PendingBand &p = *m_pending;
+    switch (p.state) {
+    case PendingState::BreakOnly:
+        Q_ASSERT(p.newPage);
+        [[fallthrough]];
+    case PendingState::Waiting:
+    case PendingState::WaitingCell:
+        // Nothing of it is on a page yet.
+        Q_ASSERT(!p.child && p.stretch.empty() && !p.needsPortion);
+        Q_ASSERT(
+            p.state != PendingState::WaitingCell
+            || (p.event.kind == Event::Detail && m_columns > 1 && p.prepared.segments.empty()));
+        break;
+    case PendingState::Placed:
+    case PendingState::BelowWaiting:
+        // Only a band with sub-reports stays pending once placed, and only
+        // while one of its segments is left.
+        Q_ASSERT(p.segment < p.prepared.segments.size());
+        Q_ASSERT(p.state == PendingState::Placed
+                 || (!p.child && !p.prepared.segments[p.segment].below.isEmpty()));
+        break;
+    case PendingState::Done:
+        Q_ASSERT_X(false, "BodyRun", "a band that is done is released before the run goes on");
+        break;
+    }
+}
+
 void BodyRun::pageFinished()
 {
-    if (!m_pending || !m_pending->placed)
+    Q_ASSERT(m_ctx.pageOpen());
+    if (!m_pending)
         return;
+    checkPending();
     PendingBand &p = *m_pending;
+    if (p.state != PendingState::Placed && p.state != PendingState::BelowWaiting)
+        return;
     const int page = m_ctx.pageIndex();
     bool patched = false;
     for (const auto &sm : p.stretch) {

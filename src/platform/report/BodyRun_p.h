@@ -22,9 +22,10 @@ class ReportBody;
 // headers, details, group footers, summary), placing them in a region of
 // the page. When the region is full it stops and keeps its state; the next
 // call, on the next page, first repeats the title when it reprints and the
-// open groups' headers, and goes on
-// where it stopped. A band holding sub-reports runs a child BodyRun for
-// each, in the band's place, possibly over several pages.
+// open groups' headers, and goes on where it stopped. A band holding
+// sub-reports runs a child BodyRun for each, in the band's place, possibly
+// over several pages. One band at a time is pending: laid out, not yet
+// placed whole (see PendingState).
 class BodyRun
 {
 public:
@@ -80,27 +81,48 @@ private:
         Mark mark;
     };
 
+    // What is going on with the pending band. A band is laid out for its
+    // row first and stays pending while regions refuse it and, once placed,
+    // while its sub-reports run on over further pages.
+    enum class PendingState : std::uint8_t {
+        // A hidden group header that starts a new page: only the page break
+        // is left to make.
+        BreakOnly,
+        // Laid out; waits for a region with room for it (a fresh one when it
+        // starts a new page).
+        Waiting,
+        // A detail laid out as the next cell of a row of columns; waits for
+        // room like a band.
+        WaitingCell,
+        // Its top is on a page (its mark tracked); the sub-reports of its
+        // segments run, from `segment` on, possibly over several pages.
+        Placed,
+        // The current segment's sub-report has ended, but what lies below it
+        // did not fit: it waits for the next page.
+        BelowWaiting,
+        // Placed whole; released before the next band is prepared.
+        Done,
+    };
+
     struct PendingBand
     {
         Event event;
         PreparedBand prepared;
-        bool hasBand = false; // false: only a page break before a hidden header
-        bool newPage = false;
-        bool columnCell = false;
-        bool placed = false;
-        bool placedFresh = false;
+        PendingState state = PendingState::Waiting;
+        bool newPage = false; // must start a fresh region; read only while waiting
+        bool placedFresh = false; // its top was placed at a fresh region's top
+        // The page ended while it was placed: its stretching shapes and
+        // rules start again at the top of the next page. Either placed state
+        // may carry it.
+        bool needsPortion = false;
         float bandX = 0;
         Mark top;
         std::vector<std::unique_ptr<StretchMark>> stretch;
-        bool needsPortion = false;
         size_t segment = 0;
-        std::unique_ptr<BodyRun> child;
-        bool childFirst = true;
-        float childY = 0;
-        float lastEnd = 0;
+        std::unique_ptr<BodyRun> child; // the current segment's sub-report, while it runs
+        float lastEnd = 0; // where the last sub-report or the objects below it ended
         float belowEnd = 0;
         int belowPage = -1;
-        bool belowPending = false;
         Unit bandUnit;
         Unit subUnit;
     };
@@ -114,31 +136,64 @@ private:
         int field = -2;
     };
 
+    // Rows of the pipeline; a body without one prints its bands once.
     int rowCount() const;
+    // The next band to produce, generating the events of the current phase
+    // when none is queued. Needs start(); false once the summary is out.
     bool nextEvent(Event &event);
+    // Moves to the next visible band (or a hidden header's page break),
+    // running the row's side effects on the way: current row, group
+    // openings, totals. Needs no pending band; leaves one in a waiting state
+    // and returns true, or none and false when the body is complete.
     bool preparePending();
     // Whether the group starting at `row` could fit on one page, judged by
     // its bands' own heights (a lower bound of what it takes).
     bool groupFitsAPage(int group, int row) const;
+    // Places the pending band, or the part of it left, in the region. True
+    // when it is done (state Done); false when the region is full, with the
+    // state saying where to go on from.
     bool continuePending(Region &region);
+    // Places the pending column cell in the current row of cells, opening a
+    // row (and checking its room) at the first column. Moves the cursor to
+    // the row's lowest cell bottom; a cell taller than what is left is still
+    // placed whole.
     bool placeCell(Region &region);
+    // Runs the placed band's segments from `segment` on: each sub-report in
+    // a child run, then what lies below it. Ends the band at the lowest of
+    // its content, its design height and the cursor, never past the region's
+    // bottom unless the cursor already is. False when the region is full.
     bool continueSegments(Region &region);
+    // Opens the kept-together units due at the band being placed at the
+    // cursor: groups that began with it and the band itself.
     void openUnits(const Region &region, PendingBand &pending);
+    // The event's band has been produced: a footer closes its group; the
+    // pending band's own unit closes.
     void bandDone(const Event &event);
+    // Forgets the pending band, untracking its marks and closing its units.
     void releasePending();
+    // At the top of a new region after an interruption: repeats the title
+    // (when it reprints) and the open groups' headers, and puts back the
+    // content moved from the previous page when this run owns it.
     void resume(Region &region);
+    // Adds the row to the totals.
     void accumulate(int row);
+    // The outermost group whose field differs between the two rows, or the
+    // number of groups when none does.
     int breakLevel(int from, int to) const;
+    // The outline entry of a group header placed at y on this page.
     void addOutlineNode(int group, int row, float y);
+    // Ends the band's stretching shapes and rules at `bottom` (only those on
+    // this page when `onlyThisPage`) and stops tracking them.
     void patchStretch(PendingBand &pending, float bottom, bool onlyThisPage);
-    float xOffset() const { return m_xOffset; }
+    // Asserts that the pending band's record agrees with its state.
+    void checkPending() const;
 
     LayoutContext &m_ctx;
     ReportBody &m_body;
     int m_depth;
     Pipeline *m_pipeline = nullptr;
     bool m_started = false;
-    bool m_interrupted = false;
+    bool m_interrupted = false; // fill() stopped on a full region: the next call resumes
     Phase m_phase = Phase::Title;
     int m_current = -1;
     std::deque<Event> m_events;
@@ -154,10 +209,10 @@ private:
     std::vector<CalcState> m_calcs;
     std::unordered_map<const CalcText *, size_t> m_calcIndex;
     int m_columns = 1;
-    int m_col = 0;
-    float m_rowTop = 0;
+    int m_col = 0; // the column of the next cell
+    float m_rowTop = 0; // the current row of cells
     float m_rowBottom = 0;
-    float m_xOffset = 0;
+    float m_xOffset = 0; // a child report's left margin
 };
 
 } // namespace r120::report

@@ -96,6 +96,7 @@ public:
     // The page being built.
     void beginPage();
     std::unique_ptr<Page> takePage();
+    bool pageOpen() const { return m_page != nullptr; }
     Page &page() { return *m_page; }
     DisplayList &list() { return m_page->content(); }
     int pageIndex() const { return m_pageIndex; }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include <hpdf.h>
-#include <hpdf_pages.h>
+#include <hpdf_pages.h> // the page record: see writeDeflatedContents()
 
 namespace r120::report {
 
@@ -42,14 +42,6 @@ void onHpdfError(HPDF_STATUS error, HPDF_STATUS detail, void *data)
 }
 
 constexpr double ptPerMm = units::ptPerInch / units::mmPerInch;
-
-// Page contents are deflated as each page is written, not when the document
-// is saved, so a long report holds only compressed pages; the stream's
-// dictionary then names its filter itself.
-HPDF_STATUS writeFlateFilterName(HPDF_Dict, HPDF_Stream stream)
-{
-    return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
-}
 
 // Content stream text, built with integer arithmetic: coordinates are kept
 // in hundredths of a point, so relative text moves never drift.
@@ -143,18 +135,36 @@ private:
     std::string m_buf;
 };
 
+// Writes a document through libharu: pages, fonts, images, the outline.
 class Writer
 {
 public:
+    // An empty PDF document, all its streams compressed.
     explicit Writer(const Document &doc);
+    // Adds the document's pages from `first` to `last` (-1: the last one),
+    // its title and its outline.
     void build(int first, int last);
+    // The finished file, after build().
     QByteArray save();
     void saveTo(const QString &fileName);
 
-private:
+    // For the page streams.
+    const Document &document() const { return m_doc; }
+    // Throws when libharu reported an error since the document began.
     void check(const char *what) const;
-    void writePage(int index, HPDF_Page page);
+    // The document's standard font of the face, added at its first use.
+    HPDF_Font font(TextMetrics::Face face);
+    // The document's image of the index, added at its first use; null when
+    // there is no such image.
     HPDF_Image image(int index);
+
+private:
+    // Writes the document's page `index` as the content of `page`, which
+    // libharu has just added with the page's size.
+    void writePage(int index, HPDF_Page page);
+    // Bookmarks for the outline entries on the written pages (`pages`
+    // holds the document's pages from `first` on); an entry whose parent
+    // was left out is left out too.
     void addOutline(const std::vector<HPDF_Page> &pages, int first);
 
     const Document &m_doc;
@@ -164,6 +174,122 @@ private:
     std::vector<HPDF_Image> m_images;
     StreamBuffer m_buf;
 };
+
+// The content stream of one page, written item by item from its display
+// list into a StreamBuffer. Coordinates are written relative to the top of
+// the band they belong to (moved there with "cm"), so that the rows of a
+// list are written alike and compress to little. The graphics state as
+// written so far (colours, line width, the text font) is remembered so that
+// nothing is set twice; it is saved and restored around clips. Text objects
+// stay open across consecutive texts; underlines and strike-outs are drawn
+// when a text object ends. The page's fonts and images are named in its
+// resources as they are first used.
+class PageStream
+{
+public:
+    // Starts the page's stream in `buf` (cleared).
+    PageStream(Writer &writer, HPDF_Page page, int index, StreamBuffer &buf);
+
+    // The items from here on belong to a band whose top is `topMm` down the
+    // page: moves the origin there when it is not already.
+    void moveOrigin(float topMm);
+    // Clips the items from here on to the display list's clip rectangle
+    // `wanted`, or to nothing when -1.
+    void setClip(int wanted);
+
+    // One method per kind of item; items drawn in a fully transparent
+    // colour (or with no line) write nothing.
+    void text(const DisplayItem &item);
+    void pageText(const DisplayItem &item); // a page number, page count or "page N of M"
+    void shape(const DisplayItem &item); // a rectangle, filled, stroked or both
+    void line(const DisplayItem &item);
+    void image(const DisplayItem &item);
+
+    // Ends the open clip and text object: the stream is complete.
+    void finish();
+
+private:
+    struct State
+    {
+        long long fill = -1;
+        long long stroke = -1;
+        long long width = -1;
+        int font = -1;
+    };
+    struct Decoration
+    {
+        long long x1, x2, y, width;
+        QRgb color;
+    };
+
+    // Millimetres from the page's left and top to hundredths of a point: from
+    // the left, from the bottom, and from the bottom relative to the origin.
+    static long long x(double mm) { return std::llround(mm * ptPerMm * 100.0); }
+    long long absY(double mm) const { return std::llround((m_pageHeight - mm) * ptPerMm * 100.0); }
+    long long y(double mm) const { return absY(mm) - m_origin; }
+
+    // Sets the fill (and text) colour, or the stroke colour and line width,
+    // unless the state already has them.
+    void setFill(QRgb color);
+    void setStroke(QRgb color, float widthPt);
+    // Closes the open text object, if any, and draws the underlines and
+    // strike-outs of its texts; paths may follow.
+    void endText();
+    // Shows `n` WinAnsi bytes with the baseline's left end at the given
+    // point, in a text object opened when none is; `widthMm` is the text's
+    // width, for its decorations.
+    void showText(double xMm, double baselineMm, double widthMm, const char *s, int n,
+                  int fontIndex, QRgb color);
+
+    Writer &m_writer;
+    const Document &m_doc;
+    HPDF_Page m_page;
+    int m_index;
+    const DisplayList &m_list;
+    const double m_pageHeight;
+    StreamBuffer &m_b;
+    long long m_origin = 0;
+    std::array<const char *, TextMetrics::FaceCount> m_fontNames {};
+    State m_state;
+    State m_saved;
+    bool m_inText = false;
+    long long m_tx = 0;
+    long long m_ty = 0;
+    int m_clip = -1;
+    std::vector<Decoration> m_decorations;
+};
+
+// Called as libharu writes a page's contents dictionary: names the filter
+// that writeDeflatedContents() applied to its stream.
+HPDF_STATUS writeFlateFilterName(HPDF_Dict, HPDF_Stream stream)
+{
+    return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
+}
+
+// The one place that reaches into libharu's page object (the attribute
+// record of hpdf_pages.h); everything else calls libharu's functions. libharu
+// offers no call that takes a finished content stream: it expects one call
+// per operator, keeps every page's stream uncompressed in memory and
+// deflates them all when the document is saved. We write the operators
+// ourselves (PageStream, several times faster) and deflate each page as
+// soon as it is complete, so a long report holds only compressed pages.
+// For that, the page's own filter is switched off (libharu must not deflate
+// the stream again), its contents dictionary is made to name the filter
+// itself as libharu writes it, and the deflated bytes go straight into the
+// page's stream. Returns libharu's status of that write.
+HPDF_STATUS writeDeflatedContents(HPDF_Page page, const std::string &content)
+{
+    // qCompress gives a zlib stream after a four-byte length.
+    const QByteArray packed = qCompress(reinterpret_cast<const uchar *>(content.data()),
+                                        static_cast<int>(content.size()), 6);
+    Q_ASSERT(packed.size() >= 4); // nothing at all after the length when the page is empty
+    auto *attr = static_cast<HPDF_PageAttr>(page->attr);
+    HPDF_Page_SetFilter(page, HPDF_STREAM_FILTER_NONE);
+    attr->contents->write_fn = writeFlateFilterName;
+    return HPDF_Stream_Write(attr->stream,
+                             reinterpret_cast<const HPDF_BYTE *>(packed.constData() + 4),
+                             static_cast<HPDF_UINT>(packed.size() - 4));
+}
 
 Writer::Writer(const Document &doc)
     : m_doc(doc)
@@ -186,6 +312,14 @@ void Writer::check(const char *what) const
                 .arg(m_error.code, 4, 16, QLatin1Char('0'))
                 .arg(m_error.detail)
                 .toStdString());
+}
+
+HPDF_Font Writer::font(TextMetrics::Face face)
+{
+    HPDF_Font &f = m_fonts[face];
+    if (!f)
+        f = HPDF_GetFont(m_pdf.get(), TextMetrics::pdfFontName(face), "WinAnsiEncoding");
+    return f;
 }
 
 HPDF_Image Writer::image(int index)
@@ -269,152 +403,228 @@ void Writer::addOutline(const std::vector<HPDF_Page> &pages, int first)
     check("adding the bookmarks");
 }
 
+PageStream::PageStream(Writer &writer, HPDF_Page page, int index, StreamBuffer &buf)
+    : m_writer(writer)
+    , m_doc(writer.document())
+    , m_page(page)
+    , m_index(index)
+    , m_list(m_doc.page(index).content())
+    , m_pageHeight(m_doc.page(index).height())
+    , m_b(buf)
+{
+    m_b.clear();
+}
+
+void PageStream::setFill(QRgb c)
+{
+    const long long key = static_cast<long long>(c & 0xFFFFFF);
+    if (m_state.fill != key) {
+        m_b.color(c);
+        m_b.raw("rg\n");
+        m_state.fill = key;
+    }
+}
+
+void PageStream::setStroke(QRgb c, float widthPt)
+{
+    const long long key = static_cast<long long>(c & 0xFFFFFF);
+    if (m_state.stroke != key) {
+        m_b.color(c);
+        m_b.raw("RG\n");
+        m_state.stroke = key;
+    }
+    const long long w = std::llround(widthPt * 100.0);
+    if (m_state.width != w) {
+        m_b.centi(w);
+        m_b.raw("w\n");
+        m_state.width = w;
+    }
+}
+
+void PageStream::endText()
+{
+    if (!m_inText)
+        return;
+    m_b.raw("ET\n");
+    m_inText = false;
+    // Decorations are drawn as paths, outside the text object.
+    for (const Decoration &d : m_decorations) {
+        setStroke(d.color, static_cast<float>(d.width) / 100.0f);
+        m_b.centi(d.x1);
+        m_b.centi(d.y);
+        m_b.raw("m ");
+        m_b.centi(d.x2);
+        m_b.centi(d.y);
+        m_b.raw("l S\n");
+    }
+    m_decorations.clear();
+}
+
+void PageStream::setClip(int wanted)
+{
+    Q_ASSERT(wanted >= -1 && wanted < static_cast<int>(m_list.clips().size()));
+    if (wanted == m_clip)
+        return;
+    endText();
+    if (m_clip >= 0) {
+        m_b.raw("Q\n");
+        m_state = m_saved;
+    }
+    m_clip = wanted;
+    if (m_clip >= 0) {
+        m_saved = m_state;
+        const QRectF &r = m_list.clips()[static_cast<size_t>(m_clip)];
+        m_b.raw("q ");
+        m_b.centi(x(r.left()));
+        m_b.centi(y(r.bottom()));
+        m_b.centi(x(r.right()) - x(r.left()));
+        m_b.centi(y(r.top()) - y(r.bottom()));
+        m_b.raw("re W n\n");
+    }
+}
+
+void PageStream::moveOrigin(float topMm)
+{
+    const long long wanted = absY(topMm);
+    if (wanted == m_origin)
+        return;
+    setClip(-1);
+    endText();
+    m_b.raw("1 0 0 1 0 ");
+    m_b.centi(wanted - m_origin);
+    m_b.raw("cm\n");
+    m_origin = wanted;
+}
+
+void PageStream::showText(double xMm, double baselineMm, double widthMm, const char *s, int n,
+                          int fontIndex, QRgb color)
+{
+    Q_ASSERT(fontIndex >= 0 && fontIndex < static_cast<int>(m_doc.fonts().size()));
+    // Decorations wait only for the end of the text object they belong to.
+    Q_ASSERT(m_inText || m_decorations.empty());
+    const Font &font = m_doc.fonts()[static_cast<size_t>(fontIndex)];
+    const TextMetrics::Face face = m_doc.face(fontIndex);
+    if (!m_inText) {
+        m_b.raw("BT\n");
+        m_inText = true;
+        m_tx = 0;
+        m_ty = 0;
+    }
+    if (m_state.font != fontIndex) {
+        const char *&name = m_fontNames[face];
+        if (!name) {
+            name = HPDF_Page_GetLocalFontName(m_page, m_writer.font(face));
+            m_writer.check("adding a font");
+        }
+        m_b.ch('/');
+        m_b.raw(name);
+        m_b.ch(' ');
+        m_b.num(font.size);
+        m_b.raw("Tf\n");
+        m_state.font = fontIndex;
+    }
+    setFill(color);
+    const long long ax = x(xMm);
+    const long long ay = y(baselineMm);
+    m_b.centi(ax - m_tx);
+    m_b.centi(ay - m_ty);
+    m_b.raw("Td ");
+    m_tx = ax;
+    m_ty = ay;
+    m_b.string(s, n);
+    m_b.raw("Tj\n");
+    if (font.underline || font.strikeOut) {
+        const double size = font.size;
+        const long long w = std::llround(size * 0.06 * 100.0);
+        const long long x2 = x(xMm + widthMm);
+        if (font.underline)
+            m_decorations.push_back({ax, x2, ay - std::llround(size * 0.11 * 100.0), w, color});
+        if (font.strikeOut)
+            m_decorations.push_back({ax, x2, ay + std::llround(size * 0.26 * 100.0), w, color});
+    }
+}
+
+void PageStream::text(const DisplayItem &it)
+{
+    if (qAlpha(it.color) == 0)
+        return;
+    showText(it.x, it.y, it.w, m_list.textData(it), it.len, it.font, it.color);
+}
+
+void PageStream::pageText(const DisplayItem &it)
+{
+    if (qAlpha(it.color) == 0)
+        return;
+    float left = 0;
+    float width = 0;
+    const QByteArray text = m_doc.pageText(it, m_index, &left, &width);
+    showText(left, it.y, width, text.constData(), text.size(), it.font, it.color);
+}
+
+void PageStream::shape(const DisplayItem &it)
+{
+    const bool fill = qAlpha(it.fill) > 0;
+    const bool stroke = qAlpha(it.color) > 0 && it.lineWidth > 0;
+    if (!fill && !stroke)
+        return;
+    endText();
+    if (fill)
+        setFill(it.fill);
+    if (stroke)
+        setStroke(it.color, it.lineWidth);
+    const long long left = x(it.x);
+    const long long bottom = y(it.y + it.h);
+    m_b.centi(left);
+    m_b.centi(bottom);
+    m_b.centi(x(it.x + it.w) - left);
+    m_b.centi(y(it.y) - bottom);
+    m_b.raw(fill && stroke ? "re B\n" : fill ? "re f\n" : "re S\n");
+}
+
+void PageStream::line(const DisplayItem &it)
+{
+    if (qAlpha(it.color) == 0 || it.lineWidth <= 0)
+        return;
+    endText();
+    setStroke(it.color, it.lineWidth);
+    m_b.centi(x(it.x));
+    m_b.centi(y(it.y));
+    m_b.raw("m ");
+    m_b.centi(x(it.x2()));
+    m_b.centi(y(it.y2()));
+    m_b.raw("l S\n");
+}
+
+void PageStream::image(const DisplayItem &it)
+{
+    HPDF_Image img = m_writer.image(it.ref);
+    if (!img)
+        return;
+    endText();
+    const char *name = HPDF_Page_GetXObjectName(m_page, img);
+    m_writer.check("adding an image to a page");
+    m_b.raw("q ");
+    m_b.num(it.w * ptPerMm);
+    m_b.raw("0 0 ");
+    m_b.num(it.h * ptPerMm);
+    m_b.centi(x(it.x));
+    m_b.centi(y(it.y + it.h));
+    m_b.raw("cm /");
+    m_b.raw(name);
+    m_b.raw(" Do Q\n");
+}
+
+void PageStream::finish()
+{
+    setClip(-1);
+    endText();
+    Q_ASSERT(m_clip == -1 && !m_inText && m_decorations.empty());
+}
+
 void Writer::writePage(int index, HPDF_Page page)
 {
-    const Page &src = m_doc.page(index);
-    const DisplayList &list = src.content();
-    const double pageHeight = src.height();
-    // Coordinates are written relative to the top of the band they belong
-    // to (moved there with "cm"), so that the rows of a list are written
-    // alike and compress to little.
-    long long origin = 0;
-    auto X = [](double mm) { return std::llround(mm * ptPerMm * 100.0); };
-    auto absY
-        = [pageHeight](double mm) { return std::llround((pageHeight - mm) * ptPerMm * 100.0); };
-    auto Y = [&](double mm) { return absY(mm) - origin; };
-
-    std::array<const char *, TextMetrics::FaceCount> fontNames {};
-    StreamBuffer &b = m_buf;
-    b.clear();
-
-    // Graphics state as written so far (the text font is part of it);
-    // saved and restored around clips.
-    struct State
-    {
-        long long fill = -1;
-        long long stroke = -1;
-        long long width = -1;
-        int font = -1;
-    };
-    State state;
-    State saved;
-    bool inText = false;
-    long long tx = 0;
-    long long ty = 0;
-    int clip = -1;
-    struct Decoration
-    {
-        long long x1, x2, y, width;
-        QRgb color;
-    };
-    std::vector<Decoration> decorations;
-
-    auto setFill = [&](QRgb c) {
-        const long long key = static_cast<long long>(c & 0xFFFFFF);
-        if (state.fill != key) {
-            b.color(c);
-            b.raw("rg\n");
-            state.fill = key;
-        }
-    };
-    auto setStroke = [&](QRgb c, float widthPt) {
-        const long long key = static_cast<long long>(c & 0xFFFFFF);
-        if (state.stroke != key) {
-            b.color(c);
-            b.raw("RG\n");
-            state.stroke = key;
-        }
-        const long long w = std::llround(widthPt * 100.0);
-        if (state.width != w) {
-            b.centi(w);
-            b.raw("w\n");
-            state.width = w;
-        }
-    };
-    auto endText = [&]() {
-        if (!inText)
-            return;
-        b.raw("ET\n");
-        inText = false;
-        for (const Decoration &d : decorations) {
-            setStroke(d.color, static_cast<float>(d.width) / 100.0f);
-            b.centi(d.x1);
-            b.centi(d.y);
-            b.raw("m ");
-            b.centi(d.x2);
-            b.centi(d.y);
-            b.raw("l S\n");
-        }
-        decorations.clear();
-    };
-    auto setClip = [&](int wanted) {
-        if (wanted == clip)
-            return;
-        endText();
-        if (clip >= 0) {
-            b.raw("Q\n");
-            state = saved;
-        }
-        clip = wanted;
-        if (clip >= 0) {
-            saved = state;
-            const QRectF &r = list.clips()[static_cast<size_t>(clip)];
-            b.raw("q ");
-            b.centi(X(r.left()));
-            b.centi(Y(r.bottom()));
-            b.centi(X(r.right()) - X(r.left()));
-            b.centi(Y(r.top()) - Y(r.bottom()));
-            b.raw("re W n\n");
-        }
-    };
-    auto showText = [&](double xMm, double baselineMm, double widthMm, const char *s, int n,
-                        int fontIndex, QRgb color) {
-        const Font &font = m_doc.fonts()[static_cast<size_t>(fontIndex)];
-        const TextMetrics::Face face = m_doc.face(fontIndex);
-        if (!inText) {
-            b.raw("BT\n");
-            inText = true;
-            tx = 0;
-            ty = 0;
-        }
-        if (state.font != fontIndex) {
-            const char *&name = fontNames[face];
-            if (!name) {
-                HPDF_Font &f = m_fonts[face];
-                if (!f)
-                    f = HPDF_GetFont(m_pdf.get(), TextMetrics::pdfFontName(face),
-                                     "WinAnsiEncoding");
-                name = HPDF_Page_GetLocalFontName(page, f);
-                check("adding a font");
-            }
-            b.ch('/');
-            b.raw(name);
-            b.ch(' ');
-            b.num(font.size);
-            b.raw("Tf\n");
-            state.font = fontIndex;
-        }
-        setFill(color);
-        const long long ax = X(xMm);
-        const long long ay = Y(baselineMm);
-        b.centi(ax - tx);
-        b.centi(ay - ty);
-        b.raw("Td ");
-        tx = ax;
-        ty = ay;
-        b.string(s, n);
-        b.raw("Tj\n");
-        if (font.underline || font.strikeOut) {
-            const double size = font.size;
-            const long long w = std::llround(size * 0.06 * 100.0);
-            const long long x2 = X(xMm + widthMm);
-            if (font.underline)
-                decorations.push_back({ax, x2, ay - std::llround(size * 0.11 * 100.0), w, color});
-            if (font.strikeOut)
-                decorations.push_back({ax, x2, ay + std::llround(size * 0.26 * 100.0), w, color});
-        }
-    };
-
+    const DisplayList &list = m_doc.page(index).content();
+    PageStream stream(*this, page, index, m_buf);
     const auto &origins = list.origins();
     size_t nextOrigin = 0;
     const int count = list.size();
@@ -424,94 +634,29 @@ void Writer::writePage(int index, HPDF_Page page)
             float top = origins[nextOrigin].y;
             while (nextOrigin < origins.size() && origins[nextOrigin].item <= i)
                 top = origins[nextOrigin++].y;
-            const long long wanted = absY(top);
-            if (wanted != origin) {
-                setClip(-1);
-                endText();
-                b.raw("1 0 0 1 0 ");
-                b.centi(wanted - origin);
-                b.raw("cm\n");
-                origin = wanted;
-            }
+            stream.moveOrigin(top);
         }
-        setClip(it.clip);
+        stream.setClip(it.clip);
         switch (it.type) {
         case DisplayItem::Type::Text:
-            if (qAlpha(it.color) == 0)
-                break;
-            showText(it.x, it.y, it.w, list.textData(it), it.len, it.font, it.color);
+            stream.text(it);
             break;
-        case DisplayItem::Type::PageText: {
-            if (qAlpha(it.color) == 0)
-                break;
-            float x = 0;
-            float w = 0;
-            const QByteArray text = m_doc.pageText(it, index, &x, &w);
-            showText(x, it.y, w, text.constData(), text.size(), it.font, it.color);
+        case DisplayItem::Type::PageText:
+            stream.pageText(it);
             break;
-        }
-        case DisplayItem::Type::Rect: {
-            const bool fill = qAlpha(it.fill) > 0;
-            const bool stroke = qAlpha(it.color) > 0 && it.lineWidth > 0;
-            if (!fill && !stroke)
-                break;
-            endText();
-            if (fill)
-                setFill(it.fill);
-            if (stroke)
-                setStroke(it.color, it.lineWidth);
-            const long long x = X(it.x);
-            const long long y = Y(it.y + it.h);
-            b.centi(x);
-            b.centi(y);
-            b.centi(X(it.x + it.w) - x);
-            b.centi(Y(it.y) - y);
-            b.raw(fill && stroke ? "re B\n" : fill ? "re f\n" : "re S\n");
+        case DisplayItem::Type::Rect:
+            stream.shape(it);
             break;
-        }
         case DisplayItem::Type::Line:
-            if (qAlpha(it.color) == 0 || it.lineWidth <= 0)
-                break;
-            endText();
-            setStroke(it.color, it.lineWidth);
-            b.centi(X(it.x));
-            b.centi(Y(it.y));
-            b.raw("m ");
-            b.centi(X(it.x2()));
-            b.centi(Y(it.y2()));
-            b.raw("l S\n");
+            stream.line(it);
             break;
-        case DisplayItem::Type::Image: {
-            HPDF_Image img = image(it.ref);
-            if (!img)
-                break;
-            endText();
-            const char *name = HPDF_Page_GetXObjectName(page, img);
-            check("adding an image to a page");
-            b.raw("q ");
-            b.num(it.w * ptPerMm);
-            b.raw("0 0 ");
-            b.num(it.h * ptPerMm);
-            b.centi(X(it.x));
-            b.centi(Y(it.y + it.h));
-            b.raw("cm /");
-            b.raw(name);
-            b.raw(" Do Q\n");
+        case DisplayItem::Type::Image:
+            stream.image(it);
             break;
-        }
         }
     }
-    setClip(-1);
-    endText();
-    // qCompress gives a zlib stream after a four-byte length.
-    const QByteArray packed = qCompress(reinterpret_cast<const uchar *>(b.data().data()),
-                                        static_cast<int>(b.data().size()), 6);
-    auto *attr = static_cast<HPDF_PageAttr>(page->attr);
-    HPDF_Page_SetFilter(page, HPDF_STREAM_FILTER_NONE);
-    attr->contents->write_fn = writeFlateFilterName;
-    if (HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE *>(packed.constData() + 4),
-                          static_cast<HPDF_UINT>(packed.size() - 4))
-        != HPDF_OK)
+    stream.finish();
+    if (writeDeflatedContents(page, m_buf.data()) != HPDF_OK)
         m_error.code = m_error.code ? m_error.code : HPDF_FILE_IO_ERROR;
     check("writing a page");
 }
