@@ -17,7 +17,7 @@ namespace r120::devdb {
 
 namespace {
 
-const QString indexMarker = QStringLiteral("-- @indexes");
+constexpr char indexMarker[] = "-- @indexes";
 
 QString readDdl(const QString &schema)
 {
@@ -50,14 +50,14 @@ QString Schema::sql(const QString &schema)
 QString Schema::tablesSql(const QString &schema)
 {
     const QString ddl = readDdl(schema);
-    const int at = ddl.indexOf(indexMarker);
+    const int at = ddl.indexOf(QLatin1String(indexMarker));
     return at < 0 ? ddl : ddl.left(at);
 }
 
 QString Schema::indexesSql(const QString &schema)
 {
     const QString ddl = readDdl(schema);
-    const int at = ddl.indexOf(indexMarker);
+    const int at = ddl.indexOf(QLatin1String(indexMarker));
     return at < 0 ? QString() : ddl.mid(at);
 }
 

@@ -26,7 +26,7 @@
 
 namespace r120::forms {
 
-QPointer<TCF_Preview7> CF_Preview7;
+TCF_Preview7 *CF_Preview7 = nullptr;
 
 namespace {
 
@@ -319,7 +319,11 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
     };
 }
 
-TCF_Preview7::~TCF_Preview7() = default;
+TCF_Preview7::~TCF_Preview7()
+{
+    if (CF_Preview7 == this)
+        CF_Preview7 = nullptr;
+}
 
 void TCF_Preview7::Execute(report::Report &Report)
 {

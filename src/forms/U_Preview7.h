@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 class QAction;
 class QComboBox;
@@ -100,8 +99,8 @@ private:
     bool Executed = false;
 };
 
-// The preview window that TCF_Print_Form7::Preview made last; empty once it
-// is released.
-extern QPointer<TCF_Preview7> CF_Preview7;
+// The preview window that TCF_Print_Form7::Preview made last; null once it
+// is destroyed.
+extern TCF_Preview7 *CF_Preview7;
 
 } // namespace r120::forms

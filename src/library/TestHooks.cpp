@@ -57,18 +57,22 @@ extern "C" R120_EXPORT const char *r120_test_session_query(const char *sql)
 // UTF-8, and forgets them; the text lives until the next call.
 
 namespace {
-QStringList recordedMessages;
+QStringList &recordedMessages()
+{
+    static QStringList messages;
+    return messages;
+}
 } // namespace
 
 extern "C" R120_EXPORT void r120_test_record_messages(int on)
 {
-    recordedMessages.clear();
+    recordedMessages().clear();
     if (!on) {
         r120::ui::MessageService::setHandler({});
         return;
     }
     r120::ui::MessageService::setHandler([](const r120::ui::MessageRequest &request) {
-        recordedMessages << request.text;
+        recordedMessages() << request.text;
         return request.defaultButton != QMessageBox::NoButton ? request.defaultButton
                                                               : QMessageBox::Ok;
     });
@@ -77,8 +81,8 @@ extern "C" R120_EXPORT void r120_test_record_messages(int on)
 extern "C" R120_EXPORT const char *r120_test_take_messages()
 {
     static std::string result;
-    result = recordedMessages.join(QLatin1Char('\n')).toStdString();
-    recordedMessages.clear();
+    result = recordedMessages().join(QLatin1Char('\n')).toStdString();
+    recordedMessages().clear();
     return result.c_str();
 }
 
@@ -118,7 +122,7 @@ extern "C" R120_EXPORT void r120_test_set_print_file(const char *path)
 extern "C" R120_EXPORT const char *r120_test_preview_texts()
 {
     static std::string result;
-    const r120::forms::TCF_Preview7 *preview = r120::forms::CF_Preview7.data();
+    const r120::forms::TCF_Preview7 *preview = r120::forms::CF_Preview7;
     if (!preview) {
         result = "<no preview>";
         return result.c_str();

@@ -23,7 +23,7 @@ TF_PesquisaGlobal7 *F_PesquisaGlobal7 = nullptr;
 
 namespace {
 
-const QString RowIdName = QStringLiteral("ROWID");
+constexpr char RowIdName[] = "ROWID";
 
 } // namespace
 
@@ -85,7 +85,8 @@ db::Value TF_PesquisaGlobal7::Open(const QString &SQL, int ResultField, int Defa
     } closeRows {this, this};
 
     QStringList linhas {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"),
-                        SearchRules::MarcadorWhere, SearchRules::MarcadorOrderBy};
+                        QLatin1String(SearchRules::MarcadorWhere),
+                        QLatin1String(SearchRules::MarcadorOrderBy)};
     if (!OrderField.isEmpty())
         linhas << QStringLiteral("ORDER BY ") + SearchRules::identificador(OrderField.trimmed());
     query->setSql(linhas);
@@ -102,7 +103,7 @@ db::Value TF_PesquisaGlobal7::Open(const QString &SQL, int ResultField, int Defa
         for (int i = 0; i < cdsMain.fieldCount(); ++i) {
             const QString nome = cdsMain.field(i).fieldName();
             ComboBox1->addItem(nome);
-            if (nome.toUpper() == RowIdName)
+            if (nome.toUpper() == QLatin1String(RowIdName))
                 posRowId = i;
         }
         ComboBox1->setCurrentIndex(DefaultField - 1);
@@ -156,7 +157,8 @@ void TF_PesquisaGlobal7::cdsMainAfterOpen()
     if (DataSource1->columnCount() != static_cast<int>(fields.size()))
         DataSource1->setColumns(fields);
     for (int i = 0; i < cdsMain.fieldCount(); ++i)
-        DBGrid1->setColumnHidden(i, cdsMain.field(i).fieldName().toUpper() == RowIdName);
+        DBGrid1->setColumnHidden(
+            i, cdsMain.field(i).fieldName().toUpper() == QLatin1String(RowIdName));
 }
 
 void TF_PesquisaGlobal7::showEvent(QShowEvent *event)
@@ -187,8 +189,10 @@ bool TF_PesquisaGlobal7::pesquisar()
         // The condition is replaced in place; the order lines after the
         // ORDER BY marker stay.
         QStringList linhas = query->sql();
-        const int where = SearchRules::ultimaLinhaCom(linhas, SearchRules::MarcadorWhere);
-        const int orderBy = SearchRules::ultimaLinhaCom(linhas, SearchRules::MarcadorOrderBy);
+        const int where
+            = SearchRules::ultimaLinhaCom(linhas, QLatin1String(SearchRules::MarcadorWhere));
+        const int orderBy
+            = SearchRules::ultimaLinhaCom(linhas, QLatin1String(SearchRules::MarcadorOrderBy));
         QStringList semCondicao = linhas;
         if (where >= 0 && orderBy > where)
             semCondicao.erase(semCondicao.begin() + where + 1, semCondicao.begin() + orderBy);
@@ -215,10 +219,11 @@ void TF_PesquisaGlobal7::DBGrid1TitleClick(int column)
     WaitPointer espera;
     const QString nome = cdsMain.field(column).fieldName();
     QStringList linhas = query->sql();
-    const int orderBy = SearchRules::ultimaLinhaCom(linhas, SearchRules::MarcadorOrderBy);
+    const int orderBy
+        = SearchRules::ultimaLinhaCom(linhas, QLatin1String(SearchRules::MarcadorOrderBy));
     if (orderBy >= 0)
         linhas.erase(linhas.begin() + orderBy, linhas.end());
-    linhas << SearchRules::MarcadorOrderBy
+    linhas << QLatin1String(SearchRules::MarcadorOrderBy)
            << QStringLiteral("ORDER BY ") + SearchRules::identificador(nome);
     query->setSql(linhas);
     reabrir();

@@ -30,7 +30,7 @@ TF_PesquisaGlobal7Report *F_PesquisaGlobal7Report = nullptr;
 
 namespace {
 
-const QString SelName = QStringLiteral("SEL");
+constexpr char SelName[] = "SEL";
 
 // Lets the dialog colour each cell before the grid draws its content.
 class CellPainter : public QStyledItemDelegate
@@ -217,8 +217,8 @@ void TF_PesquisaGlobal7Report::escreverSqlBase()
 {
     prepararQuery();
     query->setSql(QStringList {QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
-                               QStringLiteral(") T "), SearchRules::MarcadorWhere,
-                               SearchRules::MarcadorOrderBy});
+                               QStringLiteral(") T "), QLatin1String(SearchRules::MarcadorWhere),
+                               QLatin1String(SearchRules::MarcadorOrderBy)});
     for (const auto &[nome, valor] : parametrosPesquisa.Parametros)
         query->paramByName(nome).setValue(valor);
 }
@@ -335,7 +335,7 @@ void TF_PesquisaGlobal7Report::prepararGrade()
 
     if (multipla) {
         for (int i = 0; i < ComboBox1->count(); ++i) {
-            if (ComboBox1->itemText(i).toUpper() == SelName) {
+            if (ComboBox1->itemText(i).toUpper() == QLatin1String(SelName)) {
                 ComboBox1->removeItem(i);
                 break;
             }
@@ -357,7 +357,7 @@ void TF_PesquisaGlobal7Report::coletar(QStringList &lista)
     }
     // Every fetched row in the result's order, hidden by a header filter
     // or not.
-    const int sel = cdsMain.fieldByName(SelName).index();
+    const int sel = cdsMain.fieldByName(QLatin1String(SelName)).index();
     const int linhas = cdsMain.recordCount();
     for (int r = 0; r < linhas; ++r) {
         if (cdsMain.valueAt(r, sel).toInt() == 1)
@@ -509,7 +509,7 @@ void TF_PesquisaGlobal7Report::cxGrid1DBTableView1DblClick()
         if (linha >= 0) {
             cdsMain.setRecNo(linha + 1);
             cdsMain.edit();
-            cdsMain.fieldByName(SelName).setAsInteger(1);
+            cdsMain.fieldByName(QLatin1String(SelName)).setAsInteger(1);
             cdsMain.post();
             DataSource1->marksChanged();
         }
@@ -537,7 +537,7 @@ void TF_PesquisaGlobal7Report::marcar(Marcacao como)
     if (!cdsMain.isOpen() || cdsMain.isEmpty())
         return;
     const int lembrada = linhaAtual();
-    db::Field &sel = cdsMain.fieldByName(SelName);
+    db::Field &sel = cdsMain.fieldByName(QLatin1String(SelName));
     // In display order; rows a header filter hides are left as they are.
     const QSortFilterProxyModel &vista = *cxGrid1DBTableView1Filter;
     const int linhas = vista.rowCount();

@@ -5,9 +5,6 @@
 
 namespace r120::search {
 
-const QString SearchRules::MarcadorWhere = QStringLiteral("/* Clausula WHERE */");
-const QString SearchRules::MarcadorOrderBy = QStringLiteral("/* Clausula ORDER BY */");
-
 const QStringList &SearchRules::operadores()
 {
     static const QStringList list {
@@ -104,12 +101,12 @@ int SearchRules::ultimaLinhaCom(const QStringList &linhas, const QString &marcad
 
 void SearchRules::substituirCondicao(QStringList &linhas, const QString &linhaCondicao)
 {
-    const int where = ultimaLinhaCom(linhas, MarcadorWhere);
-    const int orderBy = ultimaLinhaCom(linhas, MarcadorOrderBy);
+    const int where = ultimaLinhaCom(linhas, QLatin1String(MarcadorWhere));
+    const int orderBy = ultimaLinhaCom(linhas, QLatin1String(MarcadorOrderBy));
     if (where < 0 || orderBy < where)
         throw ui::Error(QStringLiteral("A instrução da pesquisa perdeu suas marcas de cláusula."));
     linhas.erase(linhas.begin() + where, linhas.begin() + orderBy);
-    linhas.insert(where, MarcadorWhere);
+    linhas.insert(where, QLatin1String(MarcadorWhere));
     linhas.insert(where + 1, linhaCondicao);
 }
 

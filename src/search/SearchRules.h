@@ -34,8 +34,8 @@ struct TCondicaoPesquisa
 class SearchRules
 {
 public:
-    static const QString MarcadorWhere; // "/* Clausula WHERE */"
-    static const QString MarcadorOrderBy; // "/* Clausula ORDER BY */"
+    static constexpr const char *MarcadorWhere = "/* Clausula WHERE */";
+    static constexpr const char *MarcadorOrderBy = "/* Clausula ORDER BY */";
 
     // The nine operators, in the order the operator lists offer them.
     static const QStringList &operadores();

@@ -1,5 +1,5 @@
 #include "library/LoadedLibrary.h"
-#include "support/PlantFixture.h"
+#include "support/TwoChamberPlant.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -60,7 +60,7 @@ private:
     // One cycle; a step that goes wrong fails the test.
     void cycle(int number);
 
-    std::unique_ptr<PlantFixture> m_plant;
+    std::unique_ptr<TwoChamberPlant> m_plant;
     QTemporaryDir m_out;
     std::vector<double> m_resident;
 };
@@ -69,18 +69,7 @@ void tst_Soak::initTestCase()
 {
     qputenv("R120_ROLE_PASSWORD", "rolepw");
     QVERIFY(m_out.isValid());
-    m_plant = std::make_unique<PlantFixture>();
-    PlantFixture &plant = *m_plant;
-    r120::devdb::Accounts::setUser(plant.path(), "FIXTURE", "fixture-pw", {1});
-    plant.chamber(1, 11);
-    plant.chamber(2, 12);
-    plant.opening(1, 1, F::Day + 0.25, F::Day + 0.75, 1);
-    plant.opening(2, 2, F::Day + 0.3, F::Day + 0.8, 0);
-    plant.typing(1);
-    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1).resultado("EX"));
-    plant.sixQuarters(1, 10);
-    plant.add(F::Carcass(2).sequencia(2).chamber(2).typing(1).brinco("BR0002"));
-    plant.sixQuarters(2, 20);
+    m_plant = std::make_unique<TwoChamberPlant>();
 }
 
 void tst_Soak::cycle(int number)

@@ -4,11 +4,6 @@
 
 namespace r120::db {
 
-const QString Connection::DatabaseParam = QStringLiteral("Database");
-const QString Connection::UserNameParam = QStringLiteral("User_Name");
-const QString Connection::PasswordParam = QStringLiteral("Password");
-const QString Connection::LoginTimeoutParam = QStringLiteral("LoginTimeout");
-
 namespace {
 
 // Index of the line carrying `name`, or -1.
@@ -90,7 +85,7 @@ void Connection::open()
         settings.database = database();
         settings.userName = userName();
         settings.password = password();
-        settings.loginTimeout = qMax(0, param(LoginTimeoutParam).toInt());
+        settings.loginTimeout = qMax(0, param(QLatin1String(LoginTimeoutParam)).toInt());
         m_session = openDriverSession(settings);
     } catch (...) {
         m_opening = false;

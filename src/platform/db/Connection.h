@@ -25,10 +25,10 @@ public:
     // part of it: parameters stay ":name").
     using StatementMonitor = std::function<void(const QString &sql)>;
 
-    static const QString DatabaseParam; // "Database"
-    static const QString UserNameParam; // "User_Name"
-    static const QString PasswordParam; // "Password"
-    static const QString LoginTimeoutParam; // "LoginTimeout", in seconds
+    static constexpr const char *DatabaseParam = "Database";
+    static constexpr const char *UserNameParam = "User_Name";
+    static constexpr const char *PasswordParam = "Password";
+    static constexpr const char *LoginTimeoutParam = "LoginTimeout"; // in seconds
 
     Connection() = default;
     ~Connection();
@@ -45,12 +45,12 @@ public:
     bool hasParam(const QString &name) const;
     void setParam(const QString &name, const QString &value);
 
-    QString database() const { return param(DatabaseParam); }
-    void setDatabase(const QString &v) { setParam(DatabaseParam, v); }
-    QString userName() const { return param(UserNameParam); }
-    void setUserName(const QString &v) { setParam(UserNameParam, v); }
-    QString password() const { return param(PasswordParam); }
-    void setPassword(const QString &v) { setParam(PasswordParam, v); }
+    QString database() const { return param(QLatin1String(DatabaseParam)); }
+    void setDatabase(const QString &v) { setParam(QLatin1String(DatabaseParam), v); }
+    QString userName() const { return param(QLatin1String(UserNameParam)); }
+    void setUserName(const QString &v) { setParam(QLatin1String(UserNameParam), v); }
+    QString password() const { return param(QLatin1String(PasswordParam)); }
+    void setPassword(const QString &v) { setParam(QLatin1String(PasswordParam), v); }
 
     bool autoConnect() const { return m_autoConnect; }
     void setAutoConnect(bool on) { m_autoConnect = on; }

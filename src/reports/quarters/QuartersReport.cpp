@@ -22,8 +22,8 @@ using namespace r120::report;
 
 namespace {
 
-const QColor silver(0xC0, 0xC0, 0xC0);
-const QString countFormat = QStringLiteral("#,0;-#,0");
+constexpr QColor silver(0xC0, 0xC0, 0xC0);
+constexpr char countFormat[] = "#,0;-#,0";
 constexpr int keyLegenda = 5;
 
 // Line height of a one-line text box at 8 points.
@@ -327,7 +327,7 @@ void QuartersReport::buildCarcassList(SubReport &sub)
         calc.setFont(arial(7, true));
         calc.setAlignment(HAlign::Right);
         calc.setVerticalAlignment(VAlign::Middle);
-        calc.setDisplayFormat(countFormat);
+        calc.setDisplayFormat(QLatin1String(countFormat));
         calc.setResetGroup(&lot);
     }
 }
@@ -409,7 +409,7 @@ void QuartersReport::buildSummary()
                                   0, 0, 0, c.align),
                             c.left, 0, c.width, 4.5);
         if (c.align == HAlign::Right)
-            cell.setDisplayFormat(countFormat);
+            cell.setDisplayFormat(QLatin1String(countFormat));
         if (qstrcmp(c.field, "STATUS") == 0)
             cell.setShrinkToFit(statusFloor);
 
@@ -426,7 +426,7 @@ void QuartersReport::buildSummary()
                             0, c.width, 5.6);
         calc.setFont(arial(8, false));
         calc.setAlignment(HAlign::Right);
-        calc.setDisplayFormat(countFormat);
+        calc.setDisplayFormat(QLatin1String(countFormat));
     };
     sum(QStringLiteral("ppDBCalc4"), QStringLiteral("TOTAL_CAMARA"), columns[4]);
     sum(QStringLiteral("ppDBCalc5"), QStringLiteral("DESCLASSIFICADOS"), columns[5]);
@@ -479,7 +479,7 @@ void QuartersReport::showLabelNumbers(bool on)
     for (const auto &p : pieces) {
         DataText *t = m_ppRel.find<DataText>(QString::fromLatin1(p.name));
         t->setField(QString::fromLatin1(on ? p.label : p.count));
-        t->setDisplayFormat(on ? QString() : countFormat);
+        t->setDisplayFormat(on ? QString() : QLatin1String(countFormat));
     }
 }
 

@@ -35,7 +35,7 @@ TF_RDisponibilidadeQuartos::PrinterSetup &printerSetup()
     return setup;
 }
 
-const QString todas = QStringLiteral("<Todas>");
+constexpr char todas[] = "<Todas>";
 
 // The memo's lines top to bottom, as typed.
 QStringList linesOf(const QPlainTextEdit *memo)
@@ -100,7 +100,7 @@ QToolButton *pickerButton(QWidget *parent, const QString &name, int top, int hei
 
 QLabel *listLabel(QWidget *parent, const QString &name, int top)
 {
-    auto *label = new QLabel(todas, parent);
+    auto *label = new QLabel(QLatin1String(todas), parent);
     label->setObjectName(name);
     label->setStyleSheet(QStringLiteral("color: navy; font-weight: bold;"));
     label->setGeometry(223, top, 120, 16);
@@ -294,12 +294,14 @@ void TF_RDisponibilidadeQuartos::DBLookupComboBoxLinhaCloseUp()
 
 void TF_RDisponibilidadeQuartos::edtCamaraExit()
 {
-    txtCamara->setText(edtCamara->toPlainText().trimmed().isEmpty() ? todas : QString());
+    txtCamara->setText(edtCamara->toPlainText().trimmed().isEmpty() ? QLatin1String(todas)
+                                                                    : QString());
 }
 
 void TF_RDisponibilidadeQuartos::edtDestinosExit()
 {
-    lblDestinos->setText(edtDestinos->toPlainText().trimmed().isEmpty() ? todas : QString());
+    lblDestinos->setText(edtDestinos->toPlainText().trimmed().isEmpty() ? QLatin1String(todas)
+                                                                        : QString());
 }
 
 void TF_RDisponibilidadeQuartos::cbFiltroTipoPecaClick()

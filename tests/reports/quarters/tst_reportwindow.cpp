@@ -1,6 +1,6 @@
 #include "library/LoadedLibrary.h"
 #include "platform/db/DateTime.h"
-#include "support/PlantFixture.h"
+#include "support/TwoChamberPlant.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -228,7 +228,7 @@ private:
     QString printToPdf(QDialog *window);
     QString sessionValue(const char *sql) { return m_lib->query(sql); }
 
-    std::unique_ptr<PlantFixture> m_plant;
+    std::unique_ptr<TwoChamberPlant> m_plant;
     std::unique_ptr<LoadedLibrary> m_lib;
     std::unique_ptr<Hooks> m_hooks;
     QTemporaryDir m_out;
@@ -242,30 +242,20 @@ void tst_ReportWindow::initTestCase()
 
 void tst_ReportWindow::init()
 {
-    // Company 1: chambers 11, 12 and 15 opened for the day, 13 not; company
-    // 2: chamber 14 opened for the day, in its own warehouse. A carcass of
-    // lot 1 (destination MI) in chamber 11 and one in chamber 12.
-    m_plant = std::make_unique<PlantFixture>();
-    PlantFixture &plant = *m_plant;
-    r120::devdb::Accounts::setUser(plant.path(), "FIXTURE", "fixture-pw", {1, 2});
+    // Company 1: chambers 11 and 12 (a carcass of lot 1, destination MI,
+    // in each) and 15 opened for the day, 13 not; company 2: chamber 14
+    // opened for the day, in its own warehouse.
+    m_plant = std::make_unique<TwoChamberPlant>(QList<int> {1, 2});
+    TwoChamberPlant &plant = *m_plant;
     plant.exec("INSERT INTO KORVA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, "
                "DESCRICAO) VALUES (2, 2, 'Câmaras da filial')");
-    plant.chamber(1, 11);
-    plant.chamber(2, 12);
     plant.chamber(3, 13);
     plant.chamber(5, 15);
     plant.chamber(4, 14);
     plant.exec("UPDATE KORVA_MAT.ENDERECO_ALMOXARIFADO SET CODIGO_ALMOXARIFADO = 2 "
                "WHERE ID_CAMARA = 4");
-    plant.opening(1, 1, F::Day + 0.25, F::Day + 0.75, 1);
-    plant.opening(2, 2, F::Day + 0.3, F::Day + 0.8, 0);
     plant.opening(5, 5, F::Day + 0.3, F::Day + 0.8, 0);
     plant.opening(4, 4, F::Day + 0.3, F::Day + 0.8, 0);
-    plant.typing(1);
-    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1).resultado("EX"));
-    plant.sixQuarters(1, 10);
-    plant.add(F::Carcass(2).sequencia(2).chamber(2).typing(1).brinco("BR0002"));
-    plant.sixQuarters(2, 20);
     m_lib.reset();
     m_hooks.reset();
 }

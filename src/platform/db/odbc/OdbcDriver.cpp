@@ -17,7 +17,7 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
 
-const QString driverTag = QStringLiteral("[R120][ODBC] ");
+constexpr char driverTag[] = "[R120][ODBC] ";
 
 struct EnvFree
 {
@@ -121,7 +121,7 @@ Diagnostics diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         category = ErrorCategory::Syntax;
     else if (state.startsWith(QLatin1String("23")))
         category = ErrorCategory::Constraint;
-    QString full = driverTag + what;
+    QString full = QLatin1String(driverTag) + what;
     if (lost)
         full += QStringLiteral(" (the connection to the server was lost)");
     if (!d.message.isEmpty() && d.message != what)
@@ -796,7 +796,8 @@ private:
         const SQLHSTMT stmt = m_prepared.stmt.get();
         if (!stmt || !m_session) {
             throw DatabaseError(ErrorCategory::Connection, 0,
-                                driverTag + QStringLiteral("the statement's session is closed"));
+                                QLatin1String(driverTag)
+                                    + QStringLiteral("the statement's session is closed"));
         }
         SQLFreeStmt(stmt, SQL_CLOSE);
         SQLFreeStmt(stmt, SQL_RESET_PARAMS);

@@ -20,7 +20,7 @@ namespace r120::db::sqlite {
 
 namespace {
 
-const QString driverTag = QStringLiteral("[R120][SQLite] ");
+constexpr char driverTag[] = "[R120][SQLite] ";
 
 // Where in the statement the engine stopped, as "line L, column C near
 // '...'"; empty when the engine does not say.
@@ -67,7 +67,7 @@ QString locate(const QByteArray &utf8, int offset)
         // The engine may quote the statement's words, and this one holds a
         // secret.
         throw DatabaseError(ErrorCategory::General, 0,
-                            driverTag
+                            QLatin1String(driverTag)
                                 + QStringLiteral("the statement was refused (details withheld: it "
                                                  "carries a password)"));
     }
@@ -98,12 +98,12 @@ QString locate(const QByteArray &utf8, int offset)
         category = ErrorCategory::Syntax;
         code = 900;
     }
-    throw DatabaseError(category, code, driverTag + message + where);
+    throw DatabaseError(category, code, QLatin1String(driverTag) + message + where);
 }
 
 [[noreturn]] void raiseConnection(const QString &message)
 {
-    throw DatabaseError(ErrorCategory::Connection, 0, driverTag + message);
+    throw DatabaseError(ErrorCategory::Connection, 0, QLatin1String(driverTag) + message);
 }
 
 void exec(sqlite3 *db, const char *sql)
@@ -447,13 +447,13 @@ private:
             raise(m_db.get(), rc, utf8, adapted.sensitive);
         if (!raw) {
             throw DatabaseError(ErrorCategory::Syntax, 900,
-                                driverTag + QStringLiteral("empty statement"));
+                                QLatin1String(driverTag) + QStringLiteral("empty statement"));
         }
         if (tail && QByteArray(tail).trimmed().size() > 0
             && QByteArray(tail).trimmed() != QByteArray(";")) {
             throw DatabaseError(
                 ErrorCategory::Syntax, 933,
-                driverTag
+                QLatin1String(driverTag)
                     + QStringLiteral("SQL command not properly ended: one statement "
                                      "at a time"));
         }
@@ -497,7 +497,8 @@ ResultSet SqliteStatement::query(const ParamList &params)
 {
     if (!m_compiled)
         throw DatabaseError(ErrorCategory::Connection, 0,
-                            driverTag + QStringLiteral("the statement's session is closed"));
+                            QLatin1String(driverTag)
+                                + QStringLiteral("the statement's session is closed"));
     return m_session->fetch(*m_compiled, params);
 }
 
@@ -505,7 +506,8 @@ long long SqliteStatement::execute(const ParamList &params)
 {
     if (!m_compiled)
         throw DatabaseError(ErrorCategory::Connection, 0,
-                            driverTag + QStringLiteral("the statement's session is closed"));
+                            QLatin1String(driverTag)
+                                + QStringLiteral("the statement's session is closed"));
     return m_session->run(*m_compiled, params);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/db/Field.h"
 #include "reports/quarters/QuartersRun.h"
 
+#include <array>
+
 namespace r120::quarters {
 
 namespace {
@@ -15,7 +17,9 @@ struct Source
     const char *field;
 };
 
-DataTable table(const QString &name, const QString &fileName, const std::vector<Source> &sources)
+// `sources` is a std::vector or a std::array of Source.
+template<typename Sources>
+DataTable table(const QString &name, const QString &fileName, const Sources &sources)
 {
     DataTable t;
     t.name = name;
@@ -28,8 +32,8 @@ DataTable table(const QString &name, const QString &fileName, const std::vector<
 // The fields of a row: each column's, from the first data set or, from
 // column `fromSecond` on, from the second. Fields read their data set's
 // current row.
-std::vector<const db::Field *> fieldsOf(const std::vector<Source> &sources,
-                                        const db::DataSet &first,
+template<typename Sources>
+std::vector<const db::Field *> fieldsOf(const Sources &sources, const db::DataSet &first,
                                         const db::DataSet *second = nullptr, size_t fromSecond = 0)
 {
     std::vector<const db::Field *> fields;
@@ -74,19 +78,19 @@ std::vector<Source> carcassSources(bool labels)
     };
 }
 
-const std::vector<Source> summarySources {
+constexpr std::array<Source, 6> summarySources {{
     {"Câmara", ColumnType::Text, "CAMARA"},
     {"Banda", ColumnType::Text, "BANDA"},
     {"Habilitação", ColumnType::Text, "CLASSIFICACAO_RASTREABILIDADE"},
     {"Conforme Para", ColumnType::Text, "STATUS"},
     {"Total", ColumnType::Count, "TOTAL_CAMARA"},
     {"Desclassificadas Abate", ColumnType::Count, "DESCLASSIFICADOS"},
-};
+}};
 
-const std::vector<Source> legendSources {
+constexpr std::array<Source, 2> legendSources {{
     {"Sigla", ColumnType::Text, "SIGLA"},
     {"Descrição", ColumnType::Text, "DESCRICAO"},
-};
+}};
 
 DataTable carcassTable(const QuartersRun &run)
 {
