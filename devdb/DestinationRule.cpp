@@ -3,6 +3,7 @@
 #include "devdb/SqliteUtil_p.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -130,13 +131,15 @@ std::optional<std::int64_t> optionalInt(const detail::Statement &s, int column)
 }
 
 // Columns ID, SEXO, MATURIDADE, ACABAMENTO, GRAXARIA from `first`; nullopt
-// when the typing row does not exist.
-std::optional<Typing> typingAt(const detail::Statement &s, int first)
+// when the typing row does not exist. The few sexes share one copy each in
+// `sexes`: a day holds thousands of typings.
+std::optional<Typing> typingAt(const detail::Statement &s, int first, QSet<QString> &sexes)
 {
     if (s.isNull(first))
         return std::nullopt;
     Typing t;
-    t.sex = s.text(first + 1).trimmed().toUpper();
+    const QString sex = s.text(first + 1).trimmed().toUpper();
+    t.sex = *sexes.insert(sex);
     t.maturity = optionalInt(s, first + 2);
     t.finish = optionalInt(s, first + 3);
     t.rendering = !s.isNull(first + 4) && s.int64(first + 4) == 1;
@@ -144,13 +147,13 @@ std::optional<Typing> typingAt(const detail::Statement &s, int first)
 }
 
 // A row of carcassSql or dayCarcassesSql.
-Carcass carcassAt(const detail::Statement &s)
+Carcass carcassAt(const detail::Statement &s, QSet<QString> &sexes)
 {
     Carcass c;
     c.exists = true;
     c.traced = !s.isNull(1) && s.text(2).trimmed().toUpper() == QLatin1String("EX");
-    c.typingA = typingAt(s, 3);
-    c.typingB = typingAt(s, 8);
+    c.typingA = typingAt(s, 3, sexes);
+    c.typingB = typingAt(s, 8, sexes);
     for (int side = 0; side < 3; ++side)
         c.worst[side] = s.isNull(13 + side) ? 0 : s.int64(13 + side);
     return c;
@@ -207,6 +210,7 @@ struct DestinationRule::Private
     bool destinationsRead = false;
     std::unordered_map<std::int64_t, Carcass> carcasses;
     std::unordered_map<std::int64_t, EntryLot> entryLots;
+    QSet<QString> sexes;
     std::unordered_set<std::int64_t> daysRead; // DATA_ABATE, as bits of the double
     unsigned int dataVersion[2] = {0, 0};
     sqlite3_int64 changes = -1;
@@ -228,6 +232,7 @@ struct DestinationRule::Private
         carcasses.clear();
         entryLots.clear();
         daysRead.clear();
+        sexes.clear();
     }
 
     void checkData()
@@ -295,7 +300,7 @@ struct DestinationRule::Private
             ResetOnExit reset {s};
             s.bind(1, day);
             while (s.step())
-                carcasses[s.int64(0)] = carcassAt(s);
+                carcasses[s.int64(0)] = carcassAt(s, sexes);
         }
         std::int64_t key = 0;
         static_assert(sizeof key == sizeof day);
@@ -328,7 +333,7 @@ struct DestinationRule::Private
         detail::Statement &s = prepared(carcass, carcassSql);
         ResetOnExit reset {s};
         s.bind(1, id);
-        return carcasses[id] = s.step() ? carcassAt(s) : Carcass();
+        return carcasses[id] = s.step() ? carcassAt(s, sexes) : Carcass();
     }
 
     const EntryLot &entryLotOf(std::int64_t id)
@@ -368,8 +373,11 @@ void DestinationRule::statementEnded()
 {
     d->checked = false;
     // Inside a transaction a later rollback would leave what was read
-    // behind without changing any version the rule checks.
-    if (!sqlite3_get_autocommit(d->db))
+    // behind without changing any version the rule checks. A statement
+    // that changed rows makes it stale: let it go now rather than hold it
+    // until the next question (a report writes its legend keys after its
+    // last question).
+    if (!sqlite3_get_autocommit(d->db) || sqlite3_total_changes64(d->db) != d->changes)
         d->clear();
 }
 
