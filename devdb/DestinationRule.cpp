@@ -2,42 +2,88 @@
 
 #include "devdb/SqliteUtil_p.h"
 
-#include <QHash>
-#include <QPair>
-#include <QStringList>
-#include <algorithm>
+#include <QByteArray>
+#include <QSet>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace r120::devdb {
 
 namespace {
 
-// What the rule reads of one carcass side.
-const char *carcassSql
-    = "SELECT R.ID_DIA, R.RESULTADO_CLASSIFICACAO,"
-      " TA.ID_TIPIFICACAO_GADO, TA.SEXO, TA.MATURIDADE, TA.ACABAMENTO, TA.GRAXARIA,"
-      " TB.ID_TIPIFICACAO_GADO, TB.SEXO, TB.MATURIDADE, TB.ACABAMENTO, TB.GRAXARIA,"
-      " (SELECT MAX(COALESCE(A.GRAVIDADE, 2)) FROM KORVA_PEC.HISTORICO_ANOMALIA H"
-      "    LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
-      "   WHERE H.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE"
-      "     AND (?2 = 'AB' OR H.BANDA = ?2 OR H.BANDA = 'AB'))"
-      " FROM KORVA_PEC.REGISTRO_ABATE R"
-      " LEFT JOIN KORVA_PEC.TIPIFICACAO_GADO TA ON TA.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO"
-      " LEFT JOIN KORVA_PEC.TIPIFICACAO_GADO TB ON TB.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO_B"
-      " WHERE R.ID_REGISTRO_ABATE = ?1";
+// A report asks about every quarter of a slaughter day, so the rule reads
+// every carcass of the day of the first carcass it is asked about in one
+// statement, instead of one statement per carcass side.
 
-// What it reads of one entry lot: the worst anomaly and the pH.
+// The slaughter day of one carcass.
+const char *carcassDaySql
+    = "SELECT DATA_ABATE FROM KORVA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ?1";
+
+// What the rule reads of a carcass: identification, classification result,
+// the typings of both sides (id, sex, dentition, finish, rendering), and the
+// worst anomaly of side A, of side B and of the whole carcass. `carcassSql`
+// reads one carcass, `dayCarcassesSql` every carcass of a day.
+#define R120_CARCASS_COLUMNS                                                                       \
+    "R.ID_REGISTRO_ABATE, R.ID_DIA, R.RESULTADO_CLASSIFICACAO,"                                    \
+    " TA.ID_TIPIFICACAO_GADO, TA.SEXO, TA.MATURIDADE, TA.ACABAMENTO, TA.GRAXARIA,"                 \
+    " TB.ID_TIPIFICACAO_GADO, TB.SEXO, TB.MATURIDADE, TB.ACABAMENTO, TB.GRAXARIA,"                 \
+    " W.WORST_A, W.WORST_B, W.WORST_AB"                                                            \
+    " FROM KORVA_PEC.REGISTRO_ABATE R"                                                             \
+    " LEFT JOIN KORVA_PEC.TIPIFICACAO_GADO TA ON TA.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO"        \
+    " LEFT JOIN KORVA_PEC.TIPIFICACAO_GADO TB ON TB.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO_B"
+
+// An anomaly row counts for its side and for the whole carcass; 'AB' for
+// both sides. A kind missing from the catalogue counts as serious (2).
+#define R120_WORST_ANOMALIES                                                                       \
+    " SELECT H.ID_REGISTRO_ABATE AS ID,"                                                           \
+    " MAX(CASE WHEN H.BANDA = 'A' OR H.BANDA = 'AB' THEN COALESCE(A.GRAVIDADE, 2) END) AS "        \
+    "WORST_A,"                                                                                     \
+    " MAX(CASE WHEN H.BANDA = 'B' OR H.BANDA = 'AB' THEN COALESCE(A.GRAVIDADE, 2) END) AS "        \
+    "WORST_B,"                                                                                     \
+    " MAX(COALESCE(A.GRAVIDADE, 2)) AS WORST_AB"                                                   \
+    " FROM KORVA_PEC.HISTORICO_ANOMALIA H"                                                         \
+    " LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
+
+const char *carcassSql = "SELECT " R120_CARCASS_COLUMNS " LEFT JOIN (" R120_WORST_ANOMALIES
+                         " WHERE H.ID_REGISTRO_ABATE = ?1 GROUP BY H.ID_REGISTRO_ABATE) W"
+                         " ON W.ID = R.ID_REGISTRO_ABATE"
+                         " WHERE R.ID_REGISTRO_ABATE = ?1";
+
+const char *dayCarcassesSql
+    = "SELECT " R120_CARCASS_COLUMNS " LEFT JOIN (" R120_WORST_ANOMALIES
+      " JOIN KORVA_PEC.REGISTRO_ABATE RH ON RH.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE"
+      " WHERE RH.DATA_ABATE = ?1 GROUP BY H.ID_REGISTRO_ABATE) W"
+      " ON W.ID = R.ID_REGISTRO_ABATE"
+      " WHERE R.DATA_ABATE = ?1";
+
+#undef R120_CARCASS_COLUMNS
+#undef R120_WORST_ANOMALIES
+
+// What it reads of an entry lot: id, pH and worst anomaly (which counts
+// even without the lot's row). A lot is asked about by two statements of a
+// report, and reading a day's lots in one pass costs more than reading each
+// once.
 const char *entryLotSql
-    = "SELECT (SELECT MAX(COALESCE(A.GRAVIDADE, 2)) FROM KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS H"
+    = "SELECT ?1, (SELECT PH FROM KORVA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = ?1),"
+      " (SELECT MAX(COALESCE(A.GRAVIDADE, 2)) FROM KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS H"
       "    LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
-      "   WHERE H.ID_LOTE_ENTRADA = ?1),"
-      " (SELECT PH FROM KORVA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = ?1)";
+      "   WHERE H.ID_LOTE_ENTRADA = ?1)";
+
+// Reads a row of each schema, so that both are in the statement's read
+// transaction and their data versions are current.
+const char *snapshotSql = "SELECT (SELECT 1 FROM KORVA_PEC.DESTINO_ABATE LIMIT 1),"
+                          " (SELECT 1 FROM KORVA_PCP.LOTE_ENTRADA LIMIT 1)";
 
 const char *destinationsSql
     = "SELECT SIGLA, MATURIDADE_MAXIMA, ACABAMENTO_MINIMO, ACABAMENTO_MAXIMO, SEXO,"
       " EXIGE_RASTREABILIDADE, PH_MAXIMO, TOLERANCIA_ANOMALIA"
       " FROM KORVA_PEC.DESTINO_ABATE WHERE ATIVO = 1 AND TIPO_DESTINO = 'P'"
       " ORDER BY PRIORIDADE, ID_DESTINO_ABATE";
+
+// Days read before the rule starts over: a report reads one.
+constexpr std::size_t maxDaysRemembered = 4;
 
 struct Typing
 {
@@ -49,7 +95,7 @@ struct Typing
 
 struct Destination
 {
-    QString code;
+    QByteArray code; // UTF-8
     std::optional<std::int64_t> maxMaturity;
     std::optional<std::int64_t> minFinish;
     std::optional<std::int64_t> maxFinish;
@@ -60,6 +106,23 @@ struct Destination
     std::int64_t tolerance = 0;
 };
 
+// What the rule needs of a carcass, whatever the side and entry lot.
+struct Carcass
+{
+    bool exists = false;
+    bool traced = false;
+    std::optional<Typing> typingA;
+    std::optional<Typing> typingB;
+    std::int64_t worst[3] = {0, 0, 0}; // by DestinationRule::Side
+};
+
+struct EntryLot
+{
+    bool phKnown = false;
+    double ph = 0;
+    std::int64_t worstAnomaly = 0;
+};
+
 std::optional<std::int64_t> optionalInt(const detail::Statement &s, int column)
 {
     if (s.isNull(column))
@@ -68,17 +131,42 @@ std::optional<std::int64_t> optionalInt(const detail::Statement &s, int column)
 }
 
 // Columns ID, SEXO, MATURIDADE, ACABAMENTO, GRAXARIA from `first`; nullopt
-// when the typing row does not exist.
-std::optional<Typing> typingAt(const detail::Statement &s, int first)
+// when the typing row does not exist. The few sexes share one copy each in
+// `sexes`: a day holds thousands of typings.
+std::optional<Typing> typingAt(const detail::Statement &s, int first, QSet<QString> &sexes)
 {
     if (s.isNull(first))
         return std::nullopt;
     Typing t;
-    t.sex = s.text(first + 1).trimmed().toUpper();
+    const QString sex = s.text(first + 1).trimmed().toUpper();
+    t.sex = *sexes.insert(sex);
     t.maturity = optionalInt(s, first + 2);
     t.finish = optionalInt(s, first + 3);
     t.rendering = !s.isNull(first + 4) && s.int64(first + 4) == 1;
     return t;
+}
+
+// A row of carcassSql or dayCarcassesSql.
+Carcass carcassAt(const detail::Statement &s, QSet<QString> &sexes)
+{
+    Carcass c;
+    c.exists = true;
+    c.traced = !s.isNull(1) && s.text(2).trimmed().toUpper() == QLatin1String("EX");
+    c.typingA = typingAt(s, 3, sexes);
+    c.typingB = typingAt(s, 8, sexes);
+    for (int side = 0; side < 3; ++side)
+        c.worst[side] = s.isNull(13 + side) ? 0 : s.int64(13 + side);
+    return c;
+}
+
+// A row of entryLotSql.
+EntryLot entryLotAt(const detail::Statement &s)
+{
+    EntryLot lot;
+    lot.phKnown = !s.isNull(1);
+    lot.ph = lot.phKnown ? s.real(1) : 0.0;
+    lot.worstAnomaly = s.isNull(2) ? 0 : s.int64(2);
+    return lot;
 }
 
 bool withinLimits(const std::optional<std::int64_t> &value, const std::optional<std::int64_t> &min,
@@ -91,6 +179,12 @@ bool withinLimits(const std::optional<std::int64_t> &value, const std::optional<
     return (!min || *value >= *min) && (!max || *value <= *max);
 }
 
+bool meets(const Typing &t, const Destination &d)
+{
+    return withinLimits(t.maturity, std::nullopt, d.maxMaturity)
+        && withinLimits(t.finish, d.minFinish, d.maxFinish) && (d.sex.isEmpty() || t.sex == d.sex);
+}
+
 // Resets a statement when the lookup ends, so that no lock outlives it.
 struct ResetOnExit
 {
@@ -98,36 +192,31 @@ struct ResetOnExit
     ~ResetOnExit() { statement.reset(); }
 };
 
-// What the rule needs of a carcass side, whatever its entry lot.
-struct CarcassSide
-{
-    bool exists = false;
-    bool traced = false;
-    bool rendering = false;
-    std::vector<Typing> typings;
-    std::int64_t worstAnomaly = 0;
-};
-
 } // namespace
 
 struct DestinationRule::Private
 {
     sqlite3 *db = nullptr;
+    std::unique_ptr<detail::Statement> carcassDay;
     std::unique_ptr<detail::Statement> carcass;
+    std::unique_ptr<detail::Statement> dayCarcasses;
     std::unique_ptr<detail::Statement> entryLot;
     std::unique_ptr<detail::Statement> destinations;
-    std::vector<Destination> cached;
-    // The cache is good while neither the KORVA_PEC file (any connection's
-    // commit) nor this connection's row count changed.
-    bool cacheValid = false;
-    unsigned int dataVersion = 0;
-    sqlite3_int64 changes = 0;
-    // Carcass sides already read, by carcass and side: a report asks for
-    // every quarter of a side. Dropped by forget(), and whenever the data may
-    // have changed.
-    QHash<QPair<std::int64_t, int>, CarcassSide> sides;
-    unsigned int sidesVersion[2] = {0, 0};
-    sqlite3_int64 sidesChanges = -1;
+    std::unique_ptr<detail::Statement> snapshot;
+
+    // What was read, good while no commit reached either schema and this
+    // connection changed no row (checkData).
+    std::vector<Destination> cachedDestinations;
+    bool destinationsRead = false;
+    std::unordered_map<std::int64_t, Carcass> carcasses;
+    std::unordered_map<std::int64_t, EntryLot> entryLots;
+    QSet<QString> sexes;
+    std::unordered_set<std::int64_t> daysRead; // DATA_ABATE, as bits of the double
+    unsigned int dataVersion[2] = {0, 0};
+    sqlite3_int64 changes = -1;
+    // Whether the data were checked since the last statement ended: within
+    // one statement they cannot change.
+    bool checked = false;
 
     unsigned int versionOf(const char *schema) const
     {
@@ -136,78 +225,127 @@ struct DestinationRule::Private
         return version;
     }
 
-    const std::vector<Destination> &currentDestinations()
+    void clear()
     {
-        const unsigned int version = versionOf("KORVA_PEC");
-        const sqlite3_int64 total = sqlite3_total_changes64(db);
-        if (cacheValid && version == dataVersion && total == changes)
-            return cached;
-        if (!destinations)
-            destinations = std::make_unique<detail::Statement>(db, destinationsSql);
-        ResetOnExit reset {*destinations};
-        cached.clear();
-        while (destinations->step()) {
-            Destination d;
-            d.code = destinations->text(0).trimmed();
-            d.maxMaturity = optionalInt(*destinations, 1);
-            d.minFinish = optionalInt(*destinations, 2);
-            d.maxFinish = optionalInt(*destinations, 3);
-            d.sex = destinations->text(4).trimmed().toUpper();
-            d.traced = !destinations->isNull(5) && destinations->int64(5) == 1;
-            d.hasMaxPh = !destinations->isNull(6);
-            d.maxPh = destinations->real(6);
-            d.tolerance = destinations->isNull(7) ? 0 : destinations->int64(7);
-            cached.push_back(d);
-        }
-        cacheValid = true;
-        dataVersion = version;
-        changes = total;
-        return cached;
+        cachedDestinations.clear();
+        destinationsRead = false;
+        carcasses.clear();
+        entryLots.clear();
+        daysRead.clear();
+        sexes.clear();
     }
 
-    // The remembered sides hold while no commit reached either schema and
-    // this connection changed no row.
-    void checkSides()
+    void checkData()
     {
+        if (checked)
+            return;
+        {
+            detail::Statement &s = prepared(snapshot, snapshotSql);
+            ResetOnExit reset {s};
+            s.step();
+        }
+        checked = true;
         const unsigned int pec = versionOf("KORVA_PEC");
         const unsigned int pcp = versionOf("KORVA_PCP");
         const sqlite3_int64 total = sqlite3_total_changes64(db);
-        if (pec != sidesVersion[0] || pcp != sidesVersion[1] || total != sidesChanges) {
-            sides.clear();
-            sidesVersion[0] = pec;
-            sidesVersion[1] = pcp;
-            sidesChanges = total;
+        if (pec != dataVersion[0] || pcp != dataVersion[1] || total != changes) {
+            clear();
+            dataVersion[0] = pec;
+            dataVersion[1] = pcp;
+            changes = total;
         }
     }
 
-    CarcassSide readSide(std::int64_t idRegistroAbate, Side side)
+    detail::Statement &prepared(std::unique_ptr<detail::Statement> &slot, const char *sql)
     {
-        if (!carcass)
-            carcass = std::make_unique<detail::Statement>(db, carcassSql);
-        ResetOnExit reset {*carcass};
-        carcass->bind(1, idRegistroAbate);
-        carcass->bind(2,
-                      side == Side::A       ? QStringLiteral("A")
-                          : side == Side::B ? QStringLiteral("B")
-                                            : QStringLiteral("AB"));
-        CarcassSide result;
-        if (!carcass->step())
-            return result;
-        result.exists = true;
-        result.traced
-            = !carcass->isNull(0) && carcass->text(1).trimmed().toUpper() == QLatin1String("EX");
-        const std::optional<Typing> typingA = typingAt(*carcass, 2);
-        const std::optional<Typing> typingB = typingAt(*carcass, 7);
-        if (side == Side::B && typingB)
-            result.typings.push_back(*typingB);
-        else
-            result.typings.push_back(typingA.value_or(Typing()));
-        if (side == Side::Both && typingB)
-            result.typings.push_back(*typingB);
-        for (const Typing &t : result.typings)
-            result.rendering = result.rendering || t.rendering;
-        result.worstAnomaly = carcass->isNull(12) ? 0 : carcass->int64(12);
-        return result;
+        if (!slot)
+            slot = std::make_unique<detail::Statement>(db, sql);
+        return *slot;
+    }
+
+    const std::vector<Destination> &currentDestinations()
+    {
+        if (destinationsRead)
+            return cachedDestinations;
+        detail::Statement &s = prepared(destinations, destinationsSql);
+        ResetOnExit reset {s};
+        cachedDestinations.clear();
+        while (s.step()) {
+            Destination d;
+            d.code = s.text(0).trimmed().toUtf8();
+            d.maxMaturity = optionalInt(s, 1);
+            d.minFinish = optionalInt(s, 2);
+            d.maxFinish = optionalInt(s, 3);
+            d.sex = s.text(4).trimmed().toUpper();
+            d.traced = !s.isNull(5) && s.int64(5) == 1;
+            d.hasMaxPh = !s.isNull(6);
+            d.maxPh = s.real(6);
+            d.tolerance = s.isNull(7) ? 0 : s.int64(7);
+            cachedDestinations.push_back(d);
+        }
+        destinationsRead = true;
+        return cachedDestinations;
+    }
+
+    // Reads every carcass of the day.
+    void readDay(double day)
+    {
+        if (daysRead.size() >= maxDaysRemembered) {
+            carcasses.clear();
+            entryLots.clear();
+            daysRead.clear();
+        }
+        {
+            detail::Statement &s = prepared(dayCarcasses, dayCarcassesSql);
+            ResetOnExit reset {s};
+            s.bind(1, day);
+            while (s.step())
+                carcasses[s.int64(0)] = carcassAt(s, sexes);
+        }
+        std::int64_t key = 0;
+        static_assert(sizeof key == sizeof day);
+        std::memcpy(&key, &day, sizeof key);
+        daysRead.insert(key);
+    }
+
+    const Carcass &carcassOf(std::int64_t id)
+    {
+        auto found = carcasses.find(id);
+        if (found != carcasses.end())
+            return found->second;
+        std::optional<double> day;
+        {
+            detail::Statement &s = prepared(carcassDay, carcassDaySql);
+            ResetOnExit reset {s};
+            s.bind(1, id);
+            if (!s.step())
+                return carcasses[id]; // no such carcass
+            if (!s.isNull(0))
+                day = s.real(0);
+        }
+        if (day) {
+            readDay(*day);
+            found = carcasses.find(id);
+            if (found != carcasses.end())
+                return found->second;
+        }
+        // No day (or a day the bulk read did not match): read it alone.
+        detail::Statement &s = prepared(carcass, carcassSql);
+        ResetOnExit reset {s};
+        s.bind(1, id);
+        return carcasses[id] = s.step() ? carcassAt(s, sexes) : Carcass();
+    }
+
+    const EntryLot &entryLotOf(std::int64_t id)
+    {
+        const auto found = entryLots.find(id);
+        if (found != entryLots.end())
+            return found->second;
+        detail::Statement &s = prepared(entryLot, entryLotSql);
+        ResetOnExit reset {s};
+        s.bind(1, id);
+        s.step(); // always one row
+        return entryLots[id] = entryLotAt(s);
     }
 };
 
@@ -221,15 +359,26 @@ DestinationRule::~DestinationRule() = default;
 
 void DestinationRule::release()
 {
+    d->carcassDay.reset();
     d->carcass.reset();
+    d->dayCarcasses.reset();
     d->entryLot.reset();
     d->destinations.reset();
-    d->sides.clear();
+    d->snapshot.reset();
+    d->clear();
+    d->checked = false;
 }
 
-void DestinationRule::forget()
+void DestinationRule::statementEnded()
 {
-    d->sides.clear();
+    d->checked = false;
+    // Inside a transaction a later rollback would leave what was read
+    // behind without changing any version the rule checks. A statement
+    // that changed rows makes it stale: let it go now rather than hold it
+    // until the next question (a report writes its legend keys after its
+    // last question).
+    if (!sqlite3_get_autocommit(d->db) || sqlite3_total_changes64(d->db) != d->changes)
+        d->clear();
 }
 
 DestinationRule::Side DestinationRule::sideFromText(const QString &text)
@@ -242,62 +391,48 @@ DestinationRule::Side DestinationRule::sideFromText(const QString &text)
     return Side::Both;
 }
 
-QString DestinationRule::conformingDestinations(std::int64_t idRegistroAbate, Side side,
-                                                std::optional<std::int64_t> idLoteEntrada)
+QByteArray DestinationRule::conformingDestinations(std::int64_t idRegistroAbate, Side side,
+                                                   std::optional<std::int64_t> idLoteEntrada)
 {
-    d->checkSides();
-    const QPair<std::int64_t, int> key(idRegistroAbate, static_cast<int>(side));
-    auto found = d->sides.constFind(key);
-    if (found == d->sides.constEnd())
-        found = d->sides.insert(key, d->readSide(idRegistroAbate, side));
-    const CarcassSide &carcass = *found;
-    if (!carcass.exists || carcass.rendering)
-        return QString();
+    d->checkData();
+    const Carcass &carcass = d->carcassOf(idRegistroAbate);
+    if (!carcass.exists)
+        return QByteArray();
+    // Side B without a typing of its own is judged by side A's.
+    const Typing none;
+    const Typing &first = side == Side::B && carcass.typingB ? *carcass.typingB
+        : carcass.typingA                                    ? *carcass.typingA
+                                                             : none;
+    const Typing *second = side == Side::Both && carcass.typingB ? &*carcass.typingB : nullptr;
+    if (first.rendering || (second && second->rendering))
+        return QByteArray();
+    const std::int64_t worstAnomaly = carcass.worst[static_cast<int>(side)];
 
     // The destinations the carcass side meets; the entry lot is read only
     // when one is left.
     const std::vector<Destination> &all = d->currentDestinations();
     std::vector<const Destination *> candidates;
     for (const Destination &dest : all) {
-        bool ok = carcass.worstAnomaly <= dest.tolerance;
-        for (const Typing &t : carcass.typings) {
-            ok = ok && withinLimits(t.maturity, std::nullopt, dest.maxMaturity)
-                && withinLimits(t.finish, dest.minFinish, dest.maxFinish)
-                && (dest.sex.isEmpty() || t.sex == dest.sex);
-        }
-        if (dest.traced)
-            ok = ok && carcass.traced;
-        if (ok)
+        if (worstAnomaly <= dest.tolerance && meets(first, dest)
+            && (!second || meets(*second, dest)) && (!dest.traced || carcass.traced))
             candidates.push_back(&dest);
     }
     if (candidates.empty())
-        return QString();
+        return QByteArray();
 
-    std::int64_t lotAnomaly = 0;
-    bool phKnown = false;
-    double ph = 0.0;
-    if (idLoteEntrada) {
-        if (!d->entryLot)
-            d->entryLot = std::make_unique<detail::Statement>(d->db, entryLotSql);
-        detail::Statement &lot = *d->entryLot;
-        ResetOnExit reset {lot};
-        lot.bind(1, *idLoteEntrada);
-        if (lot.step()) {
-            lotAnomaly = lot.isNull(0) ? 0 : lot.int64(0);
-            phKnown = !lot.isNull(1);
-            ph = phKnown ? lot.real(1) : 0.0;
-        }
-    }
-
-    QStringList kept;
+    const EntryLot lot = idLoteEntrada ? d->entryLotOf(*idLoteEntrada) : EntryLot();
+    QByteArray kept;
+    bool any = false;
     for (const Destination *dest : candidates) {
-        bool ok = lotAnomaly <= dest->tolerance;
-        if (dest->hasMaxPh && phKnown)
-            ok = ok && ph <= dest->maxPh;
-        if (ok)
-            kept << dest->code;
+        if (lot.worstAnomaly > dest->tolerance
+            || (dest->hasMaxPh && lot.phKnown && lot.ph > dest->maxPh))
+            continue;
+        if (any)
+            kept += '/';
+        kept += dest->code;
+        any = true;
     }
-    return kept.join(QLatin1Char('/'));
+    return kept;
 }
 
 } // namespace r120::devdb

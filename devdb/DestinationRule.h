@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -39,8 +40,10 @@ public:
     enum class Side { A, B, Both };
 
     // `db` has KORVA_PEC and KORVA_PCP attached under their names. The rule
-    // keeps its statements prepared, and the destination list cached until
-    // the data change, as it runs once per quarter of a report.
+    // runs once per quarter of a report: it keeps its statements prepared,
+    // and on the first question about a carcass it reads every carcass of
+    // that slaughter day, with the destination list. What it read holds until a commit reaches
+    // either schema or this connection changes a row.
     explicit DestinationRule(sqlite3 *db);
     ~DestinationRule();
     DestinationRule(const DestinationRule &) = delete;
@@ -49,14 +52,15 @@ public:
     // "A", "B"; anything else (e.g. "AB", null) is the whole carcass.
     static Side sideFromText(const QString &text);
 
-    // Raises DatabaseError when a lookup fails.
-    QString conformingDestinations(std::int64_t idRegistroAbate, Side side,
-                                   std::optional<std::int64_t> idLoteEntrada);
+    // The codes as UTF-8; empty for none. Raises DatabaseError when a lookup
+    // fails.
+    QByteArray conformingDestinations(std::int64_t idRegistroAbate, Side side,
+                                      std::optional<std::int64_t> idLoteEntrada);
 
-    // The rule remembers what it read of each carcass side (a report asks
-    // for every quarter of a side) until the data change or forget() is
-    // called; the server calls it when a statement ends.
-    void forget();
+    // The server calls it when a statement ends: inside a transaction, what
+    // was read is dropped, as a rollback would change no version the rule
+    // checks.
+    void statementEnded();
 
     // Finalizes the prepared statements; a connection closes only when none
     // is left. The next call prepares them again.

@@ -176,15 +176,13 @@ void fnConcatenaDestino(sqlite3_context *ctx, int, sqlite3_value **argv)
         std::optional<std::int64_t> entryLot;
         if (sqlite3_value_type(argv[2]) != SQLITE_NULL)
             entryLot = sqlite3_value_int64(argv[2]);
-        const QString text = stateOf(ctx).destinationRule->conformingDestinations(
+        const QByteArray utf8 = stateOf(ctx).destinationRule->conformingDestinations(
             sqlite3_value_int64(argv[0]), DestinationRule::sideFromText(textArg(argv[1])),
             entryLot);
-        if (text.isEmpty()) {
+        if (utf8.isEmpty())
             sqlite3_result_null(ctx);
-        } else {
-            const QByteArray utf8 = text.toUtf8();
+        else
             sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
-        }
     });
 }
 
@@ -327,7 +325,7 @@ void KorvaServer::startSession(sqlite3 *db, const db::ConnectSettings &settings)
     };
     m_statementEnds[db] = [weak] {
         if (const StateRef s = weak.lock())
-            s->destinationRule->forget();
+            s->destinationRule->statementEnded();
     };
 }
 

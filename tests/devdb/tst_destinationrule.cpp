@@ -245,7 +245,8 @@ void tst_DestinationRule::quartersOfOneSideInOneStatement()
     QCOMPARE(again, got);
 }
 
-// What the rule read of a carcass side holds for one statement only.
+// What the rule read of a carcass holds only until this session or another
+// one changes the data.
 void tst_DestinationRule::nextStatementSeesChangedCarcass()
 {
     auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
@@ -268,8 +269,8 @@ void tst_DestinationRule::nextStatementSeesChangedCarcass()
                                       "WHERE ID_TIPIFICACAO_GADO = 30")));
 }
 
-// What the rule read of an entry lot holds for one statement only, whoever
-// changed the lot.
+// What the rule read of an entry lot holds only until the lot changes,
+// whoever changed it.
 void tst_DestinationRule::nextStatementSeesChangedEntryLot()
 {
     auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));

@@ -51,9 +51,11 @@ QStringList quarterCore(Core core, Half half)
                             "OC.ID_ORDEM_COMPRA_GADO")
           << QStringLiteral("  JOIN KORVA_PCP.LINHA_PRODUCAO LP ON OC.ID_LINHA_PRODUCAO = "
                             "LP.ID_LINHA_PRODUCAO");
-    if (core == Core::Relatorio)
-        lines << QStringLiteral("  JOIN KORVA_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = "
-                                "LP.CODIGO_EMPRESA");
+    // The company's parameters early in the list: the side conditions on
+    // the band-split flag then drop a quarter before its entry lot is read.
+    if (core == Core::Classificado || core == Core::Resumo)
+        lines << QStringLiteral("  LEFT JOIN KORVA_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = "
+                                "OC.CODIGO_EMPRESA");
     lines << QStringLiteral("  JOIN KORVA_PEC.TIPIFICACAO_GADO %1 ON %2 = %1.ID_TIPIFICACAO_GADO")
                  .arg(typingAlias,
                       typingB ? QStringLiteral("R.ID_TIPIFICACAO_B")
@@ -86,18 +88,6 @@ QStringList quarterCore(Core core, Half half)
                             "NVL(LE.PROCEDENCIA, NVL(R.PROCEDENCIA_FINAL, L.ID_DESTINO_ABATE))");
     if (core == Core::Classificado)
         lines << QStringLiteral("  LEFT JOIN KORVA_PEC.DIA D ON D.ID_DIA = R.ID_DIA");
-    if (core == Core::Classificado || core == Core::Resumo)
-        lines << QStringLiteral("  LEFT JOIN KORVA_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = "
-                                "OC.CODIGO_EMPRESA");
-    if (core == Core::Relatorio)
-        lines << QStringLiteral("  LEFT JOIN (SELECT HH.DATA_FECHAMENTO_CAMARA, HH.MATURACAO, "
-                                "HH.ID_HISTORICO_ABERTURA_CAMARA, HH.ID_CAMARA, "
-                                "HH.DATA_ABERTURA_CAMARA")
-              << QStringLiteral("               FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA HH")
-              << QStringLiteral(
-                     "              WHERE HH.DATA_ABATE = :DATA_ABATE) H ON C.ID_CAMARA = "
-                     "H.ID_CAMARA");
-
     // Company link.
     if (core == Core::Relatorio)
         lines << QStringLiteral(" WHERE OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA");
@@ -179,33 +169,14 @@ QString bandaColumn(Half half)
               .arg(splitFlag);
 }
 
+// The chamber list's keys of one half: its line, slaughter date and
+// chamber. The texts are made once per chamber from them, not once per
+// quarter.
 QStringList relatorioHalf(Half half)
 {
-    QStringList lines {
-        QStringLiteral("SELECT 'Serviço de Inspeção Federal - ' ||"),
-        QStringLiteral("       CASE WHEN LP.SIF IS NOT NULL AND LP.LOCAL_PRODUCAO IS NOT NULL"),
-        QStringLiteral("            THEN LP.SIF || ' - ' || LP.LOCAL_PRODUCAO"),
-        QStringLiteral("            ELSE EMP.SIF || ' - ' || NVL(LP.LOCAL_PRODUCAO, EMP.CIDADE || "
-                       "'-' || EMP.UF) END AS SIF,"),
-        QStringLiteral("       LP.ID_LINHA_PRODUCAO || ' - ' || LP.DESCRICAO AS DESCRICAO_LINHA,"),
-        QStringLiteral("       L.DATA AS DATA_ABATE,"),
-        QStringLiteral("       :DATA_BASE AS DATA_BASE,"),
-        QStringLiteral("       LP.ID_LINHA_PRODUCAO,"),
-        QStringLiteral("       H.DATA_FECHAMENTO_CAMARA,"),
-        QStringLiteral("       H.DATA_ABERTURA_CAMARA,"),
-        QStringLiteral("       NVL(H.DATA_FECHAMENTO_CAMARA, SYSDATE) AS DATA,"),
-        QStringLiteral("       C.ID_CAMARA,"),
-        QStringLiteral("       C.NUMERO_CAMARA,"),
-        QStringLiteral("       C.NUMERO_CAMARA || ' - ' || C.DESCRICAO AS CAMARA,"),
-        QStringLiteral("       DECODE(H.MATURACAO, 1, 'MATURAÇÃO', 'SEM MATURAÇÃO') AS "
-                       "DESC_MATURACAO,"),
-        QStringLiteral("       TRIM(USER) AS USUARIO,"),
-        QStringLiteral("       H.ID_HISTORICO_ABERTURA_CAMARA,"),
-        QStringLiteral("       NVL((SELECT SUBSTR(WM_CONCAT(CF.NUMERO), 1, 160) FROM "
-                       "KORVA.CLAUSULA_IN CF WHERE CF.CHAVE = 1),"),
-        QStringLiteral("           '<Todas>') AS DESCRICAOFILTROCAMARA"),
-    };
-    return lines + quarterCore(Core::Relatorio, half);
+    return QStringList {QStringLiteral("SELECT DISTINCT LP.ID_LINHA_PRODUCAO, L.DATA AS "
+                                       "DATA_ABATE, C.ID_CAMARA")}
+    + quarterCore(Core::Relatorio, half);
 }
 
 QStringList classificadoHalf(Half half)
@@ -281,16 +252,44 @@ QStringList opcaoImpressao()
 QStringList relatorio()
 {
     QStringList lines {
-        QStringLiteral(
-            "SELECT /*PRG# 8425*/ DISTINCT SIF, DESCRICAO_LINHA, DATA_ABATE, DATA_BASE,"),
-        QStringLiteral(
-            "       ID_LINHA_PRODUCAO, DATA_FECHAMENTO_CAMARA, DATA_ABERTURA_CAMARA, DATA,"),
-        QStringLiteral("       ID_CAMARA, NUMERO_CAMARA, CAMARA, DESC_MATURACAO, USUARIO,"),
-        QStringLiteral("       ID_HISTORICO_ABERTURA_CAMARA, DESCRICAOFILTROCAMARA"),
+        QStringLiteral("SELECT /*PRG# 8425*/ DISTINCT 'Serviço de Inspeção Federal - ' ||"),
+        QStringLiteral("       CASE WHEN LP.SIF IS NOT NULL AND LP.LOCAL_PRODUCAO IS NOT NULL"),
+        QStringLiteral("            THEN LP.SIF || ' - ' || LP.LOCAL_PRODUCAO"),
+        QStringLiteral("            ELSE EMP.SIF || ' - ' || NVL(LP.LOCAL_PRODUCAO, EMP.CIDADE || "
+                       "'-' || EMP.UF) END AS SIF,"),
+        QStringLiteral("       LP.ID_LINHA_PRODUCAO || ' - ' || LP.DESCRICAO AS DESCRICAO_LINHA,"),
+        QStringLiteral("       K.DATA_ABATE,"),
+        QStringLiteral("       :DATA_BASE AS DATA_BASE,"),
+        QStringLiteral("       LP.ID_LINHA_PRODUCAO,"),
+        QStringLiteral("       H.DATA_FECHAMENTO_CAMARA,"),
+        QStringLiteral("       H.DATA_ABERTURA_CAMARA,"),
+        QStringLiteral("       NVL(H.DATA_FECHAMENTO_CAMARA, SYSDATE) AS DATA,"),
+        QStringLiteral("       C.ID_CAMARA,"),
+        QStringLiteral("       C.NUMERO_CAMARA,"),
+        QStringLiteral("       C.NUMERO_CAMARA || ' - ' || C.DESCRICAO AS CAMARA,"),
+        QStringLiteral("       DECODE(H.MATURACAO, 1, 'MATURAÇÃO', 'SEM MATURAÇÃO') AS "
+                       "DESC_MATURACAO,"),
+        QStringLiteral("       TRIM(USER) AS USUARIO,"),
+        QStringLiteral("       H.ID_HISTORICO_ABERTURA_CAMARA,"),
+        QStringLiteral("       NVL((SELECT SUBSTR(WM_CONCAT(CF.NUMERO), 1, 160) FROM "
+                       "KORVA.CLAUSULA_IN CF WHERE CF.CHAVE = 1),"),
+        QStringLiteral("           '<Todas>') AS DESCRICAOFILTROCAMARA"),
         QStringLiteral("  FROM ("),
     };
     lines << unionAll(relatorioHalf(Half::SideA), relatorioHalf(Half::SideB));
-    lines << QStringLiteral(" )") << QStringLiteral(" ORDER BY NUMERO_CAMARA, DATA");
+    lines << QStringLiteral(" ) K")
+          << QStringLiteral("  JOIN KORVA_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = "
+                            "K.ID_LINHA_PRODUCAO")
+          << QStringLiteral("  JOIN KORVA_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = "
+                            "LP.CODIGO_EMPRESA")
+          << QStringLiteral("  JOIN KORVA_MAT.CAMARA C ON C.ID_CAMARA = K.ID_CAMARA")
+          << QStringLiteral("  LEFT JOIN (SELECT HH.DATA_FECHAMENTO_CAMARA, HH.MATURACAO, "
+                            "HH.ID_HISTORICO_ABERTURA_CAMARA, HH.ID_CAMARA, "
+                            "HH.DATA_ABERTURA_CAMARA")
+          << QStringLiteral("               FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA HH")
+          << QStringLiteral("              WHERE HH.DATA_ABATE = :DATA_ABATE) H ON C.ID_CAMARA = "
+                            "H.ID_CAMARA")
+          << QStringLiteral(" ORDER BY NUMERO_CAMARA, DATA");
     return lines;
 }
 

@@ -7,7 +7,10 @@
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <QVector>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -621,6 +624,28 @@ void substr(sqlite3_context *ctx, int argc, Args argv)
             return;
         }
     }
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        // A text of ASCII characters is cut on its bytes, as most are.
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        const int size = sqlite3_value_bytes(argv[0]);
+        if (std::all_of(bytes, bytes + size,
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            const qint64 position = wholeNumberOf(argv[1]);
+            const qint64 start = position > 0 ? position - 1 : position == 0 ? 0 : size + position;
+            if (start < 0 || start >= size) {
+                sqlite3_result_null(ctx);
+                return;
+            }
+            const qint64 length = argc > 2 ? wholeNumberOf(argv[2]) : size;
+            if (length < 1) {
+                sqlite3_result_null(ctx);
+                return;
+            }
+            const qint64 count = qMin<qint64>(size - start, length);
+            sqlite3_result_text(ctx, bytes + start, static_cast<int>(count), SQLITE_TRANSIENT);
+            return;
+        }
+    }
     const QVector<uint> text = valueText(argv[0]).toUcs4();
     const qint64 size = text.size();
     qint64 position = wholeNumberOf(argv[1]);
@@ -759,9 +784,9 @@ void toNumber(sqlite3_context *ctx, int, Args argv)
 // The || operator: a null operand counts as the empty text.
 void oraConcat(sqlite3_context *ctx, int argc, Args argv)
 {
-    // Joined as UTF-8 bytes: it runs for every row of a report's chamber
-    // list.
-    QByteArray text;
+    // Joined as UTF-8 bytes, short texts without a heap allocation: it runs
+    // for every row of a report's chamber list.
+    QVarLengthArray<char, 256> text;
     for (int i = 0; i < argc; ++i) {
         switch (sqlite3_value_type(argv[i])) {
         case SQLITE_NULL:
@@ -770,12 +795,18 @@ void oraConcat(sqlite3_context *ctx, int argc, Args argv)
             text.append(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])),
                         sqlite3_value_bytes(argv[i]));
             break;
-        case SQLITE_INTEGER:
-            text.append(QByteArray::number(sqlite3_value_int64(argv[i])));
+        case SQLITE_INTEGER: {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits,
+                                           static_cast<long long>(sqlite3_value_int64(argv[i])));
+            text.append(digits, static_cast<int>(end.ptr - digits));
             break;
-        default:
-            text.append(valueText(argv[i]).toUtf8());
+        }
+        default: {
+            const QByteArray utf8 = valueText(argv[i]).toUtf8();
+            text.append(utf8.constData(), utf8.size());
             break;
+        }
         }
     }
     if (text.isEmpty())
