@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QSet>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -38,10 +37,8 @@ const char *carcassDaySql
 // both sides. A kind missing from the catalogue counts as serious (2).
 #define R120_WORST_ANOMALIES                                                                       \
     " SELECT H.ID_REGISTRO_ABATE AS ID,"                                                           \
-    " MAX(CASE WHEN H.BANDA = 'A' OR H.BANDA = 'AB' THEN COALESCE(A.GRAVIDADE, 2) END) AS "        \
-    "WORST_A,"                                                                                     \
-    " MAX(CASE WHEN H.BANDA = 'B' OR H.BANDA = 'AB' THEN COALESCE(A.GRAVIDADE, 2) END) AS "        \
-    "WORST_B,"                                                                                     \
+    " MAX(CASE WHEN H.BANDA IN ('A', 'AB') THEN COALESCE(A.GRAVIDADE, 2) END) AS WORST_A,"         \
+    " MAX(CASE WHEN H.BANDA IN ('B', 'AB') THEN COALESCE(A.GRAVIDADE, 2) END) AS WORST_B,"         \
     " MAX(COALESCE(A.GRAVIDADE, 2)) AS WORST_AB"                                                   \
     " FROM KORVA_PEC.HISTORICO_ANOMALIA H"                                                         \
     " LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
@@ -211,7 +208,7 @@ struct DestinationRule::Private
     std::unordered_map<std::int64_t, Carcass> carcasses;
     std::unordered_map<std::int64_t, EntryLot> entryLots;
     QSet<QString> sexes;
-    std::unordered_set<std::int64_t> daysRead; // DATA_ABATE, as bits of the double
+    std::unordered_set<double> daysRead; // DATA_ABATE
     unsigned int dataVersion[2] = {0, 0};
     sqlite3_int64 changes = -1;
     // Whether the data were checked since the last statement ended: within
@@ -302,10 +299,7 @@ struct DestinationRule::Private
             while (s.step())
                 carcasses[s.int64(0)] = carcassAt(s, sexes);
         }
-        std::int64_t key = 0;
-        static_assert(sizeof key == sizeof day);
-        std::memcpy(&key, &day, sizeof key);
-        daysRead.insert(key);
+        daysRead.insert(day);
     }
 
     const Carcass &carcassOf(std::int64_t id)
