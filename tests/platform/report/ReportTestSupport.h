@@ -5,8 +5,8 @@
 
 #include "platform/report/Document.h"
 #include "platform/report/TextMetrics.h"
+#include "support/ToolOutput.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -67,14 +67,6 @@ inline int pageOf(const Document &doc, const QString &text)
     return -1;
 }
 
-inline QString runTool(const QString &program, const QStringList &args)
-{
-    QProcess proc;
-    proc.start(program, args);
-    if (!proc.waitForFinished(60000) || proc.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>")
-            .arg(program, QString::fromLocal8Bit(proc.readAllStandardError()));
-    return QString::fromUtf8(proc.readAllStandardOutput());
-}
+using ::runTool;
 
 } // namespace r120::report::test

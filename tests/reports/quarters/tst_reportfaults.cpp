@@ -1,4 +1,5 @@
 #include "library/LoadedLibrary.h"
+#include "support/ToolOutput.h"
 #include "support/TwoChamberPlant.h"
 
 #include <QAbstractButton>
@@ -6,7 +7,6 @@
 #include <QDialog>
 #include <QMap>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -79,15 +79,6 @@ struct Census
             .arg(dataSets);
     }
 };
-
-QString pdfText(const QString &file)
-{
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!text.waitForFinished(60000))
-        return QString();
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "library/LoadedLibrary.h"
 #include "platform/db/DateTime.h"
+#include "support/ToolOutput.h"
 #include "support/TwoChamberPlant.h"
 
 #include <QAbstractItemModel>
@@ -170,15 +171,6 @@ protected:
         return false;
     }
 };
-
-QString pdfText(const QString &file)
-{
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!text.waitForFinished(60000))
-        return QString();
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
 
 QString simplified(QString text)
 {
