@@ -182,6 +182,12 @@ bool meets(const Typing &t, const Destination &d)
         && withinLimits(t.finish, d.minFinish, d.maxFinish) && (d.sex.isEmpty() || t.sex == d.sex);
 }
 
+// Empties a container and gives back its memory.
+template<typename Container> void releaseAll(Container &c)
+{
+    Container().swap(c);
+}
+
 // Resets a statement when the lookup ends, so that no lock outlives it.
 struct ResetOnExit
 {
@@ -222,14 +228,16 @@ struct DestinationRule::Private
         return version;
     }
 
+    // Lets go of what was read, memory included: clear() would keep the
+    // buckets, and clearing them again costs as much as when they were full.
     void clear()
     {
-        cachedDestinations.clear();
+        releaseAll(cachedDestinations);
         destinationsRead = false;
-        carcasses.clear();
-        entryLots.clear();
-        daysRead.clear();
-        sexes.clear();
+        releaseAll(carcasses);
+        releaseAll(entryLots);
+        releaseAll(daysRead);
+        releaseAll(sexes);
     }
 
     void checkData()
@@ -288,9 +296,9 @@ struct DestinationRule::Private
     void readDay(double day)
     {
         if (daysRead.size() >= maxDaysRemembered) {
-            carcasses.clear();
-            entryLots.clear();
-            daysRead.clear();
+            releaseAll(carcasses);
+            releaseAll(entryLots);
+            releaseAll(daysRead);
         }
         {
             detail::Statement &s = prepared(dayCarcasses, dayCarcassesSql);
