@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QSet>
+#include <QVarLengthArray>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -221,6 +223,32 @@ struct DestinationRule::Private
     // one statement they cannot change.
     bool checked = false;
 
+    // Scratch list of a question's candidates, kept for its capacity.
+    std::vector<std::size_t> candidates;
+    // A report asks thousands of questions whose answers are a handful of
+    // code lists: each list is joined once and shared.
+    using Kept = QVarLengthArray<std::size_t, 16>;
+    std::map<std::vector<std::size_t>, QByteArray> joinedCodes;
+
+    QByteArray codesOf(const Kept &kept)
+    {
+        if (kept.isEmpty())
+            return QByteArray();
+        std::vector<std::size_t> &key = joinKey;
+        key.assign(kept.begin(), kept.end());
+        const auto found = joinedCodes.find(key);
+        if (found != joinedCodes.end())
+            return found->second;
+        QByteArray joined;
+        for (const std::size_t i : kept) {
+            if (!joined.isEmpty())
+                joined += '/';
+            joined += cachedDestinations[i].code;
+        }
+        return joinedCodes.emplace(key, joined).first->second;
+    }
+    std::vector<std::size_t> joinKey;
+
     unsigned int versionOf(const char *schema) const
     {
         unsigned int version = 0;
@@ -233,6 +261,7 @@ struct DestinationRule::Private
     void clear()
     {
         releaseAll(cachedDestinations);
+        releaseAll(joinedCodes);
         destinationsRead = false;
         releaseAll(carcasses);
         releaseAll(entryLots);
@@ -275,6 +304,7 @@ struct DestinationRule::Private
         detail::Statement &s = prepared(destinations, destinationsSql);
         ResetOnExit reset {s};
         cachedDestinations.clear();
+        joinedCodes.clear(); // they name destinations by their place in the list
         while (s.step()) {
             Destination d;
             d.code = s.text(0).trimmed().toUtf8();
@@ -393,6 +423,33 @@ DestinationRule::Side DestinationRule::sideFromText(const QString &text)
     return Side::Both;
 }
 
+DestinationRule::Side DestinationRule::sideFromUtf8(const char *text, int bytes)
+{
+    if (!text)
+        return Side::Both;
+    // The usual one-letter ASCII text without a QString; anything else
+    // (spaces beyond ASCII's) the long way.
+    int begin = 0;
+    int end = bytes;
+    const auto asciiSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (begin < end && asciiSpace(text[begin]))
+        ++begin;
+    while (end > begin && asciiSpace(text[end - 1]))
+        --end;
+    for (int i = begin; i < end; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return sideFromText(QString::fromUtf8(text, bytes));
+    }
+    if (end - begin == 1) {
+        const char letter = text[begin];
+        if (letter == 'A' || letter == 'a')
+            return Side::A;
+        if (letter == 'B' || letter == 'b')
+            return Side::B;
+    }
+    return Side::Both;
+}
+
 QByteArray DestinationRule::conformingDestinations(std::int64_t idRegistroAbate, Side side,
                                                    std::optional<std::int64_t> idLoteEntrada)
 {
@@ -413,28 +470,27 @@ QByteArray DestinationRule::conformingDestinations(std::int64_t idRegistroAbate,
     // The destinations the carcass side meets; the entry lot is read only
     // when one is left.
     const std::vector<Destination> &all = d->currentDestinations();
-    std::vector<const Destination *> candidates;
-    for (const Destination &dest : all) {
+    std::vector<std::size_t> &candidates = d->candidates;
+    candidates.clear();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Destination &dest = all[i];
         if (worstAnomaly <= dest.tolerance && meets(first, dest)
             && (!second || meets(*second, dest)) && (!dest.traced || carcass.traced))
-            candidates.push_back(&dest);
+            candidates.push_back(i);
     }
     if (candidates.empty())
         return QByteArray();
 
     const EntryLot lot = idLoteEntrada ? d->entryLotOf(*idLoteEntrada) : EntryLot();
-    QByteArray kept;
-    bool any = false;
-    for (const Destination *dest : candidates) {
-        if (lot.worstAnomaly > dest->tolerance
-            || (dest->hasMaxPh && lot.phKnown && lot.ph > dest->maxPh))
+    Private::Kept kept;
+    for (const std::size_t i : candidates) {
+        const Destination &dest = all[i];
+        if (lot.worstAnomaly > dest.tolerance
+            || (dest.hasMaxPh && lot.phKnown && lot.ph > dest.maxPh))
             continue;
-        if (any)
-            kept += '/';
-        kept += dest->code;
-        any = true;
+        kept.push_back(i);
     }
-    return kept;
+    return d->codesOf(kept);
 }
 
 } // namespace r120::devdb

@@ -51,6 +51,7 @@ public:
 
     // "A", "B"; anything else (e.g. "AB", null) is the whole carcass.
     static Side sideFromText(const QString &text);
+    static Side sideFromUtf8(const char *text, int bytes); // null text: Both
 
     // The codes as UTF-8; empty for none. Raises DatabaseError when a lookup
     // fails.

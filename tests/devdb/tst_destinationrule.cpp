@@ -131,6 +131,11 @@ void tst_DestinationRule::rule_data()
     QTest::newRow("side B too fat for HQ") << 100 << "B" << 500 << "EU/CN/MI";
     // A whole carcass must meet each requirement on both sides.
     QTest::newRow("whole carcass takes the worse side") << 100 << "AB" << 500 << "EU/CN/MI";
+    // The side's text, whatever its case and the spaces around it.
+    QTest::newRow("side b with spaces") << 100 << " b\t" << 500 << "EU/CN/MI";
+    QTest::newRow("side A before a no-break space")
+        << 100 << QStringLiteral("A\u00a0") << 500 << "HQ/EU/CN/MI";
+    QTest::newRow("other text is the whole carcass") << 100 << "BA" << 500 << "EU/CN/MI";
     QTest::newRow("high pH of the quarter") << 100 << "A" << 501 << "CN/MI";
     QTest::newRow("pH at the limit") << 100 << "A" << 505 << "HQ/EU/CN/MI";
     QTest::newRow("no entry lot, no pH check") << 100 << "A" << 0 << "HQ/EU/CN/MI";
