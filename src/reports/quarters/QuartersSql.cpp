@@ -101,6 +101,9 @@ QStringList quarterCore(Core core, Half half)
     }
     if (core == Core::Relatorio || core == Core::Resumo)
         lines << QStringLiteral("  JOIN KORVA_MAT.CAMARA C ON E.ID_CAMARA = C.ID_CAMARA");
+    // The animal's identification, once per carcass rather than per quarter.
+    if (core == Core::Classificado)
+        lines << QStringLiteral("  LEFT JOIN KORVA_PEC.DIA D ON D.ID_DIA = R.ID_DIA");
     if (quarterRows) {
         lines << QStringLiteral(
             "  LEFT JOIN KORVA_PCP.QUARTEIO Q ON Q.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE")
@@ -109,8 +112,6 @@ QStringList quarterCore(Core core, Half half)
               << QStringLiteral("  JOIN KORVA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = %1")
                      .arg(QLatin1String(quarterDestination));
     }
-    if (core == Core::Classificado)
-        lines << QStringLiteral("  LEFT JOIN KORVA_PEC.DIA D ON D.ID_DIA = R.ID_DIA");
     // Company link.
     if (core == Core::Relatorio)
         lines << QStringLiteral(" WHERE OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA");
