@@ -70,6 +70,15 @@ const char *entryLotSql
       "    LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
       "   WHERE H.ID_LOTE_ENTRADA = ?1)";
 
+// Few entry lots have anomalies: while they are few, the rule reads them all
+// once and then asks each lot for its pH alone.
+const char *lotAnomaliesSql = "SELECT H.ID_LOTE_ENTRADA, MAX(COALESCE(A.GRAVIDADE, 2))"
+                              " FROM KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS H"
+                              " LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
+                              " GROUP BY H.ID_LOTE_ENTRADA";
+constexpr std::size_t maxLotsWithAnomalies = 20000;
+const char *entryLotPhSql = "SELECT PH FROM KORVA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = ?1";
+
 // Reads a row of each schema, so that both are in the statement's read
 // transaction and their data versions are current.
 const char *snapshotSql = "SELECT (SELECT 1 FROM KORVA_PEC.DESTINO_ABATE LIMIT 1),"
@@ -206,6 +215,8 @@ struct DestinationRule::Private
     std::unique_ptr<detail::Statement> carcass;
     std::unique_ptr<detail::Statement> dayCarcasses;
     std::unique_ptr<detail::Statement> entryLot;
+    std::unique_ptr<detail::Statement> lotAnomalies;
+    std::unique_ptr<detail::Statement> entryLotPh;
     std::unique_ptr<detail::Statement> destinations;
     std::unique_ptr<detail::Statement> snapshot;
 
@@ -215,6 +226,11 @@ struct DestinationRule::Private
     bool destinationsRead = false;
     std::unordered_map<std::int64_t, Carcass> carcasses;
     std::unordered_map<std::int64_t, EntryLot> entryLots;
+    // The worst anomaly of every entry lot that has any, when they are few
+    // (lotAnomaliesRead and not lotAnomaliesMany).
+    std::unordered_map<std::int64_t, std::int64_t> lotAnomalies_;
+    bool lotAnomaliesRead = false;
+    bool lotAnomaliesMany = false;
     QSet<QString> sexes;
     std::unordered_set<double> daysRead; // DATA_ABATE
     unsigned int dataVersion[2] = {0, 0};
@@ -265,6 +281,9 @@ struct DestinationRule::Private
         destinationsRead = false;
         releaseAll(carcasses);
         releaseAll(entryLots);
+        releaseAll(lotAnomalies_);
+        lotAnomaliesRead = false;
+        lotAnomaliesMany = false;
         releaseAll(daysRead);
         releaseAll(sexes);
     }
@@ -368,16 +387,50 @@ struct DestinationRule::Private
         return carcasses[id] = s.step() ? carcassAt(s, sexes) : Carcass();
     }
 
+    // Reads the worst anomaly of every entry lot that has one, unless there
+    // are more such lots than it keeps.
+    void readLotAnomalies()
+    {
+        lotAnomaliesRead = true;
+        detail::Statement &s = prepared(lotAnomalies, lotAnomaliesSql);
+        ResetOnExit reset {s};
+        while (s.step()) {
+            if (lotAnomalies_.size() == maxLotsWithAnomalies) {
+                lotAnomaliesMany = true;
+                releaseAll(lotAnomalies_);
+                return;
+            }
+            lotAnomalies_.emplace(s.int64(0), s.isNull(1) ? 0 : s.int64(1));
+        }
+    }
+
     const EntryLot &entryLotOf(std::int64_t id)
     {
         const auto found = entryLots.find(id);
         if (found != entryLots.end())
             return found->second;
-        detail::Statement &s = prepared(entryLot, entryLotSql);
-        ResetOnExit reset {s};
-        s.bind(1, id);
-        s.step(); // always one row
-        return entryLots[id] = entryLotAt(s);
+        if (!lotAnomaliesRead)
+            readLotAnomalies();
+        if (lotAnomaliesMany) {
+            detail::Statement &s = prepared(entryLot, entryLotSql);
+            ResetOnExit reset {s};
+            s.bind(1, id);
+            s.step(); // always one row
+            return entryLots[id] = entryLotAt(s);
+        }
+        EntryLot lot;
+        {
+            detail::Statement &s = prepared(entryLotPh, entryLotPhSql);
+            ResetOnExit reset {s};
+            s.bind(1, id);
+            if (s.step() && !s.isNull(0)) {
+                lot.phKnown = true;
+                lot.ph = s.real(0);
+            }
+        }
+        const auto anomaly = lotAnomalies_.find(id);
+        lot.worstAnomaly = anomaly == lotAnomalies_.end() ? 0 : anomaly->second;
+        return entryLots[id] = lot;
     }
 };
 
@@ -395,6 +448,8 @@ void DestinationRule::release()
     d->carcass.reset();
     d->dayCarcasses.reset();
     d->entryLot.reset();
+    d->lotAnomalies.reset();
+    d->entryLotPh.reset();
     d->destinations.reset();
     d->snapshot.reset();
     d->clear();

@@ -91,6 +91,7 @@ private slots:
     void quartersOfOneSideInOneStatement();
     void nextStatementSeesChangedCarcass();
     void nextStatementSeesChangedEntryLot();
+    void manyLotsWithAnomalies();
 
 private:
     QString conforming(db::Connection &c, int registro, const QString &banda, int lote);
@@ -295,6 +296,30 @@ void tst_DestinationRule::nextStatementSeesChangedEntryLot()
                                       "UPDATE LOTE_ENTRADA SET PH = 5.6 "
                                       "WHERE ID_LOTE_ENTRADA = 500")));
     QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("HQ/EU/CN/MI"));
+}
+
+// The rule keeps every lot's worst anomaly in memory only while few lots
+// have any; past that it asks the database for each lot.
+void tst_DestinationRule::manyLotsWithAnomalies()
+{
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PCP"),
+                       QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 "
+                                      "FROM N WHERE I < 20001) "
+                                      "INSERT INTO HISTORICO_ANOMALIA_QUARTOS "
+                                      "(ID_HISTORICO_ANOMALIA_QUARTOS, ID_LOTE_ENTRADA, "
+                                      "ID_ANOMALIA, DATA_REGISTRO) "
+                                      "SELECT 1000 + I, 10000 + I, 1, 46357.2 FROM N")));
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("HQ/EU/CN/MI"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 501), QStringLiteral("CN/MI"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 502), QStringLiteral("<null>"));
+    // the last of them, the one a list cut at its limit would miss
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 30001), QStringLiteral("CN/MI"));
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PCP"),
+                       QStringLiteral("DELETE FROM HISTORICO_ANOMALIA_QUARTOS "
+                                      "WHERE ID_HISTORICO_ANOMALIA_QUARTOS > 1000")));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 30001), QStringLiteral("HQ/EU/CN/MI"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 502), QStringLiteral("<null>"));
 }
 
 QTEST_GUILESS_MAIN(tst_DestinationRule)
