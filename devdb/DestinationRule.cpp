@@ -3,7 +3,6 @@
 #include "devdb/SqliteUtil_p.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QVarLengthArray>
 #include <map>
 #include <unordered_map>
@@ -138,16 +137,40 @@ std::optional<std::int64_t> optionalInt(const detail::Statement &s, int column)
     return s.int64(column);
 }
 
+// The text of a column, trimmed and in upper case, as a day's thousands of
+// carcasses hold a handful of different texts in it: each raw text is
+// converted once and its result shared.
+class UpperTexts
+{
+public:
+    QString of(const detail::Statement &s, int column)
+    {
+        const auto *raw = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), column));
+        const int bytes = sqlite3_column_bytes(s.get(), column);
+        const QByteArray key = QByteArray::fromRawData(raw ? raw : "", bytes);
+        for (const auto &[text, upper] : m_known) {
+            if (text == key)
+                return upper;
+        }
+        QString upper = QString::fromUtf8(raw, bytes).trimmed().toUpper();
+        if (m_known.size() < maxKnown)
+            m_known.emplace_back(QByteArray(raw, bytes), upper);
+        return upper;
+    }
+
+private:
+    static constexpr std::size_t maxKnown = 16;
+    std::vector<std::pair<QByteArray, QString>> m_known;
+};
+
 // Columns ID, SEXO, MATURIDADE, ACABAMENTO, GRAXARIA from `first`; nullopt
-// when the typing row does not exist. The few sexes share one copy each in
-// `sexes`: a day holds thousands of typings.
-std::optional<Typing> typingAt(const detail::Statement &s, int first, QSet<QString> &sexes)
+// when the typing row does not exist.
+std::optional<Typing> typingAt(const detail::Statement &s, int first, UpperTexts &sexes)
 {
     if (s.isNull(first))
         return std::nullopt;
     Typing t;
-    const QString sex = s.text(first + 1).trimmed().toUpper();
-    t.sex = *sexes.insert(sex);
+    t.sex = sexes.of(s, first + 1);
     t.maturity = optionalInt(s, first + 2);
     t.finish = optionalInt(s, first + 3);
     t.rendering = !s.isNull(first + 4) && s.int64(first + 4) == 1;
@@ -155,11 +178,11 @@ std::optional<Typing> typingAt(const detail::Statement &s, int first, QSet<QStri
 }
 
 // A row of carcassSql or dayCarcassesSql.
-Carcass carcassAt(const detail::Statement &s, QSet<QString> &sexes)
+Carcass carcassAt(const detail::Statement &s, UpperTexts &sexes, UpperTexts &results)
 {
     Carcass c;
     c.exists = true;
-    c.traced = !s.isNull(1) && s.text(2).trimmed().toUpper() == QLatin1String("EX");
+    c.traced = !s.isNull(1) && results.of(s, 2) == QLatin1String("EX");
     c.typingA = typingAt(s, 3, sexes);
     c.typingB = typingAt(s, 8, sexes);
     for (int side = 0; side < 3; ++side)
@@ -196,7 +219,7 @@ bool meets(const Typing &t, const Destination &d)
 // Empties a container and gives back its memory.
 template<typename Container> void releaseAll(Container &c)
 {
-    Container().swap(c);
+    c = Container();
 }
 
 // Resets a statement when the lookup ends, so that no lock outlives it.
@@ -231,7 +254,8 @@ struct DestinationRule::Private
     std::unordered_map<std::int64_t, std::int64_t> lotAnomalies_;
     bool lotAnomaliesRead = false;
     bool lotAnomaliesMany = false;
-    QSet<QString> sexes;
+    UpperTexts sexes;
+    UpperTexts results;
     std::unordered_set<double> daysRead; // DATA_ABATE
     unsigned int dataVersion[2] = {0, 0};
     sqlite3_int64 changes = -1;
@@ -286,6 +310,7 @@ struct DestinationRule::Private
         lotAnomaliesMany = false;
         releaseAll(daysRead);
         releaseAll(sexes);
+        releaseAll(results);
     }
 
     void checkData()
@@ -354,7 +379,7 @@ struct DestinationRule::Private
             ResetOnExit reset {s};
             s.bind(1, day);
             while (s.step())
-                carcasses[s.int64(0)] = carcassAt(s, sexes);
+                carcasses[s.int64(0)] = carcassAt(s, sexes, results);
         }
         daysRead.insert(day);
     }
@@ -384,7 +409,7 @@ struct DestinationRule::Private
         detail::Statement &s = prepared(carcass, carcassSql);
         ResetOnExit reset {s};
         s.bind(1, id);
-        return carcasses[id] = s.step() ? carcassAt(s, sexes) : Carcass();
+        return carcasses[id] = s.step() ? carcassAt(s, sexes, results) : Carcass();
     }
 
     // Reads the worst anomaly of every entry lot that has one, unless there
