@@ -841,6 +841,7 @@ public:
 private:
     void hold(const QString &path)
     {
+        db::sqlite::configureProcess();
         sqlite3 *raw = nullptr;
         const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
                                            SQLITE_OPEN_READWRITE, nullptr);

@@ -3,7 +3,8 @@
 #include "devdb/SqliteUtil_p.h"
 
 #include <QByteArray>
-#include <QSet>
+#include <QVarLengthArray>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -68,6 +69,15 @@ const char *entryLotSql
       "    LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
       "   WHERE H.ID_LOTE_ENTRADA = ?1)";
 
+// Few entry lots have anomalies: while they are few, the rule reads them all
+// once and then asks each lot for its pH alone.
+const char *lotAnomaliesSql = "SELECT H.ID_LOTE_ENTRADA, MAX(COALESCE(A.GRAVIDADE, 2))"
+                              " FROM KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS H"
+                              " LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
+                              " GROUP BY H.ID_LOTE_ENTRADA";
+constexpr std::size_t maxLotsWithAnomalies = 20000;
+const char *entryLotPhSql = "SELECT PH FROM KORVA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = ?1";
+
 // Reads a row of each schema, so that both are in the statement's read
 // transaction and their data versions are current.
 const char *snapshotSql = "SELECT (SELECT 1 FROM KORVA_PEC.DESTINO_ABATE LIMIT 1),"
@@ -127,16 +137,40 @@ std::optional<std::int64_t> optionalInt(const detail::Statement &s, int column)
     return s.int64(column);
 }
 
+// The text of a column, trimmed and in upper case, as a day's thousands of
+// carcasses hold a handful of different texts in it: each raw text is
+// converted once and its result shared.
+class UpperTexts
+{
+public:
+    QString of(const detail::Statement &s, int column)
+    {
+        const auto *raw = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), column));
+        const int bytes = sqlite3_column_bytes(s.get(), column);
+        const QByteArray key = QByteArray::fromRawData(raw ? raw : "", bytes);
+        for (const auto &[text, upper] : m_known) {
+            if (text == key)
+                return upper;
+        }
+        QString upper = QString::fromUtf8(raw, bytes).trimmed().toUpper();
+        if (m_known.size() < maxKnown)
+            m_known.emplace_back(QByteArray(raw, bytes), upper);
+        return upper;
+    }
+
+private:
+    static constexpr std::size_t maxKnown = 16;
+    std::vector<std::pair<QByteArray, QString>> m_known;
+};
+
 // Columns ID, SEXO, MATURIDADE, ACABAMENTO, GRAXARIA from `first`; nullopt
-// when the typing row does not exist. The few sexes share one copy each in
-// `sexes`: a day holds thousands of typings.
-std::optional<Typing> typingAt(const detail::Statement &s, int first, QSet<QString> &sexes)
+// when the typing row does not exist.
+std::optional<Typing> typingAt(const detail::Statement &s, int first, UpperTexts &sexes)
 {
     if (s.isNull(first))
         return std::nullopt;
     Typing t;
-    const QString sex = s.text(first + 1).trimmed().toUpper();
-    t.sex = *sexes.insert(sex);
+    t.sex = sexes.of(s, first + 1);
     t.maturity = optionalInt(s, first + 2);
     t.finish = optionalInt(s, first + 3);
     t.rendering = !s.isNull(first + 4) && s.int64(first + 4) == 1;
@@ -144,11 +178,11 @@ std::optional<Typing> typingAt(const detail::Statement &s, int first, QSet<QStri
 }
 
 // A row of carcassSql or dayCarcassesSql.
-Carcass carcassAt(const detail::Statement &s, QSet<QString> &sexes)
+Carcass carcassAt(const detail::Statement &s, UpperTexts &sexes, UpperTexts &results)
 {
     Carcass c;
     c.exists = true;
-    c.traced = !s.isNull(1) && s.text(2).trimmed().toUpper() == QLatin1String("EX");
+    c.traced = !s.isNull(1) && results.of(s, 2) == QLatin1String("EX");
     c.typingA = typingAt(s, 3, sexes);
     c.typingB = typingAt(s, 8, sexes);
     for (int side = 0; side < 3; ++side)
@@ -182,6 +216,12 @@ bool meets(const Typing &t, const Destination &d)
         && withinLimits(t.finish, d.minFinish, d.maxFinish) && (d.sex.isEmpty() || t.sex == d.sex);
 }
 
+// Empties a container and gives back its memory.
+template<typename Container> void releaseAll(Container &c)
+{
+    c = Container();
+}
+
 // Resets a statement when the lookup ends, so that no lock outlives it.
 struct ResetOnExit
 {
@@ -198,6 +238,8 @@ struct DestinationRule::Private
     std::unique_ptr<detail::Statement> carcass;
     std::unique_ptr<detail::Statement> dayCarcasses;
     std::unique_ptr<detail::Statement> entryLot;
+    std::unique_ptr<detail::Statement> lotAnomalies;
+    std::unique_ptr<detail::Statement> entryLotPh;
     std::unique_ptr<detail::Statement> destinations;
     std::unique_ptr<detail::Statement> snapshot;
 
@@ -207,13 +249,45 @@ struct DestinationRule::Private
     bool destinationsRead = false;
     std::unordered_map<std::int64_t, Carcass> carcasses;
     std::unordered_map<std::int64_t, EntryLot> entryLots;
-    QSet<QString> sexes;
+    // The worst anomaly of every entry lot that has any, when they are few
+    // (lotAnomaliesRead and not lotAnomaliesMany).
+    std::unordered_map<std::int64_t, std::int64_t> lotAnomalies_;
+    bool lotAnomaliesRead = false;
+    bool lotAnomaliesMany = false;
+    UpperTexts sexes;
+    UpperTexts results;
     std::unordered_set<double> daysRead; // DATA_ABATE
     unsigned int dataVersion[2] = {0, 0};
     sqlite3_int64 changes = -1;
     // Whether the data were checked since the last statement ended: within
     // one statement they cannot change.
     bool checked = false;
+
+    // Scratch list of a question's candidates, kept for its capacity.
+    std::vector<std::size_t> candidates;
+    // A report asks thousands of questions whose answers are a handful of
+    // code lists: each list is joined once and shared.
+    using Kept = QVarLengthArray<std::size_t, 16>;
+    std::map<std::vector<std::size_t>, QByteArray> joinedCodes;
+
+    QByteArray codesOf(const Kept &kept)
+    {
+        if (kept.isEmpty())
+            return QByteArray();
+        std::vector<std::size_t> &key = joinKey;
+        key.assign(kept.begin(), kept.end());
+        const auto found = joinedCodes.find(key);
+        if (found != joinedCodes.end())
+            return found->second;
+        QByteArray joined;
+        for (const std::size_t i : kept) {
+            if (!joined.isEmpty())
+                joined += '/';
+            joined += cachedDestinations[i].code;
+        }
+        return joinedCodes.emplace(key, joined).first->second;
+    }
+    std::vector<std::size_t> joinKey;
 
     unsigned int versionOf(const char *schema) const
     {
@@ -222,14 +296,21 @@ struct DestinationRule::Private
         return version;
     }
 
+    // Lets go of what was read, memory included: clear() would keep the
+    // buckets, and clearing them again costs as much as when they were full.
     void clear()
     {
-        cachedDestinations.clear();
+        releaseAll(cachedDestinations);
+        releaseAll(joinedCodes);
         destinationsRead = false;
-        carcasses.clear();
-        entryLots.clear();
-        daysRead.clear();
-        sexes.clear();
+        releaseAll(carcasses);
+        releaseAll(entryLots);
+        releaseAll(lotAnomalies_);
+        lotAnomaliesRead = false;
+        lotAnomaliesMany = false;
+        releaseAll(daysRead);
+        releaseAll(sexes);
+        releaseAll(results);
     }
 
     void checkData()
@@ -267,6 +348,7 @@ struct DestinationRule::Private
         detail::Statement &s = prepared(destinations, destinationsSql);
         ResetOnExit reset {s};
         cachedDestinations.clear();
+        joinedCodes.clear(); // they name destinations by their place in the list
         while (s.step()) {
             Destination d;
             d.code = s.text(0).trimmed().toUtf8();
@@ -288,16 +370,16 @@ struct DestinationRule::Private
     void readDay(double day)
     {
         if (daysRead.size() >= maxDaysRemembered) {
-            carcasses.clear();
-            entryLots.clear();
-            daysRead.clear();
+            releaseAll(carcasses);
+            releaseAll(entryLots);
+            releaseAll(daysRead);
         }
         {
             detail::Statement &s = prepared(dayCarcasses, dayCarcassesSql);
             ResetOnExit reset {s};
             s.bind(1, day);
             while (s.step())
-                carcasses[s.int64(0)] = carcassAt(s, sexes);
+                carcasses[s.int64(0)] = carcassAt(s, sexes, results);
         }
         daysRead.insert(day);
     }
@@ -327,7 +409,24 @@ struct DestinationRule::Private
         detail::Statement &s = prepared(carcass, carcassSql);
         ResetOnExit reset {s};
         s.bind(1, id);
-        return carcasses[id] = s.step() ? carcassAt(s, sexes) : Carcass();
+        return carcasses[id] = s.step() ? carcassAt(s, sexes, results) : Carcass();
+    }
+
+    // Reads the worst anomaly of every entry lot that has one, unless there
+    // are more such lots than it keeps.
+    void readLotAnomalies()
+    {
+        lotAnomaliesRead = true;
+        detail::Statement &s = prepared(lotAnomalies, lotAnomaliesSql);
+        ResetOnExit reset {s};
+        while (s.step()) {
+            if (lotAnomalies_.size() == maxLotsWithAnomalies) {
+                lotAnomaliesMany = true;
+                releaseAll(lotAnomalies_);
+                return;
+            }
+            lotAnomalies_.emplace(s.int64(0), s.isNull(1) ? 0 : s.int64(1));
+        }
     }
 
     const EntryLot &entryLotOf(std::int64_t id)
@@ -335,11 +434,28 @@ struct DestinationRule::Private
         const auto found = entryLots.find(id);
         if (found != entryLots.end())
             return found->second;
-        detail::Statement &s = prepared(entryLot, entryLotSql);
-        ResetOnExit reset {s};
-        s.bind(1, id);
-        s.step(); // always one row
-        return entryLots[id] = entryLotAt(s);
+        if (!lotAnomaliesRead)
+            readLotAnomalies();
+        if (lotAnomaliesMany) {
+            detail::Statement &s = prepared(entryLot, entryLotSql);
+            ResetOnExit reset {s};
+            s.bind(1, id);
+            s.step(); // always one row
+            return entryLots[id] = entryLotAt(s);
+        }
+        EntryLot lot;
+        {
+            detail::Statement &s = prepared(entryLotPh, entryLotPhSql);
+            ResetOnExit reset {s};
+            s.bind(1, id);
+            if (s.step() && !s.isNull(0)) {
+                lot.phKnown = true;
+                lot.ph = s.real(0);
+            }
+        }
+        const auto anomaly = lotAnomalies_.find(id);
+        lot.worstAnomaly = anomaly == lotAnomalies_.end() ? 0 : anomaly->second;
+        return entryLots[id] = lot;
     }
 };
 
@@ -357,6 +473,8 @@ void DestinationRule::release()
     d->carcass.reset();
     d->dayCarcasses.reset();
     d->entryLot.reset();
+    d->lotAnomalies.reset();
+    d->entryLotPh.reset();
     d->destinations.reset();
     d->snapshot.reset();
     d->clear();
@@ -385,6 +503,33 @@ DestinationRule::Side DestinationRule::sideFromText(const QString &text)
     return Side::Both;
 }
 
+DestinationRule::Side DestinationRule::sideFromUtf8(const char *text, int bytes)
+{
+    if (!text)
+        return Side::Both;
+    // The usual one-letter ASCII text without a QString; anything else
+    // (spaces beyond ASCII's) the long way.
+    int begin = 0;
+    int end = bytes;
+    const auto asciiSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (begin < end && asciiSpace(text[begin]))
+        ++begin;
+    while (end > begin && asciiSpace(text[end - 1]))
+        --end;
+    for (int i = begin; i < end; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return sideFromText(QString::fromUtf8(text, bytes));
+    }
+    if (end - begin == 1) {
+        const char letter = text[begin];
+        if (letter == 'A' || letter == 'a')
+            return Side::A;
+        if (letter == 'B' || letter == 'b')
+            return Side::B;
+    }
+    return Side::Both;
+}
+
 QByteArray DestinationRule::conformingDestinations(std::int64_t idRegistroAbate, Side side,
                                                    std::optional<std::int64_t> idLoteEntrada)
 {
@@ -405,28 +550,27 @@ QByteArray DestinationRule::conformingDestinations(std::int64_t idRegistroAbate,
     // The destinations the carcass side meets; the entry lot is read only
     // when one is left.
     const std::vector<Destination> &all = d->currentDestinations();
-    std::vector<const Destination *> candidates;
-    for (const Destination &dest : all) {
+    std::vector<std::size_t> &candidates = d->candidates;
+    candidates.clear();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Destination &dest = all[i];
         if (worstAnomaly <= dest.tolerance && meets(first, dest)
             && (!second || meets(*second, dest)) && (!dest.traced || carcass.traced))
-            candidates.push_back(&dest);
+            candidates.push_back(i);
     }
     if (candidates.empty())
         return QByteArray();
 
     const EntryLot lot = idLoteEntrada ? d->entryLotOf(*idLoteEntrada) : EntryLot();
-    QByteArray kept;
-    bool any = false;
-    for (const Destination *dest : candidates) {
-        if (lot.worstAnomaly > dest->tolerance
-            || (dest->hasMaxPh && lot.phKnown && lot.ph > dest->maxPh))
+    Private::Kept kept;
+    for (const std::size_t i : candidates) {
+        const Destination &dest = all[i];
+        if (lot.worstAnomaly > dest.tolerance
+            || (dest.hasMaxPh && lot.phKnown && lot.ph > dest.maxPh))
             continue;
-        if (any)
-            kept += '/';
-        kept += dest->code;
-        any = true;
+        kept.push_back(i);
     }
-    return kept;
+    return d->codesOf(kept);
 }
 
 } // namespace r120::devdb

@@ -40,10 +40,12 @@ public:
     enum class Side { A, B, Both };
 
     // `db` has KORVA_PEC and KORVA_PCP attached under their names. The rule
-    // runs once per quarter of a report: it keeps its statements prepared,
-    // and on the first question about a carcass it reads every carcass of
-    // that slaughter day, with the destination list. What it read holds until a commit reaches
-    // either schema or this connection changes a row.
+    // runs once per quarter of a report: it keeps its statements prepared;
+    // on the first question about a carcass it reads every carcass of that
+    // slaughter day, with the destination list, and on the first about an
+    // entry lot the worst anomaly of every lot that has one (while they are
+    // few). What it read holds until a commit reaches either schema or this
+    // connection changes a row.
     explicit DestinationRule(sqlite3 *db);
     ~DestinationRule();
     DestinationRule(const DestinationRule &) = delete;
@@ -51,6 +53,7 @@ public:
 
     // "A", "B"; anything else (e.g. "AB", null) is the whole carcass.
     static Side sideFromText(const QString &text);
+    static Side sideFromUtf8(const char *text, int bytes); // null text: Both
 
     // The codes as UTF-8; empty for none. Raises DatabaseError when a lookup
     // fails.

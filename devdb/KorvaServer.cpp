@@ -177,7 +177,10 @@ void fnConcatenaDestino(sqlite3_context *ctx, int, sqlite3_value **argv)
         if (sqlite3_value_type(argv[2]) != SQLITE_NULL)
             entryLot = sqlite3_value_int64(argv[2]);
         const QByteArray utf8 = stateOf(ctx).destinationRule->conformingDestinations(
-            sqlite3_value_int64(argv[0]), DestinationRule::sideFromText(textArg(argv[1])),
+            sqlite3_value_int64(argv[0]),
+            DestinationRule::sideFromUtf8(
+                reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
+                sqlite3_value_bytes(argv[1])),
             entryLot);
         if (utf8.isEmpty())
             sqlite3_result_null(ctx);

@@ -23,6 +23,7 @@ void raise(sqlite3 *db, const QString &context)
 
 DbHandle openFile(const QString &path, int flags)
 {
+    db::sqlite::configureProcess();
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
     DbHandle db(raw);

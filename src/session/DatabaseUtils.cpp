@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
 
 namespace r120::session {
 
@@ -142,13 +143,33 @@ void InsertClausulaIn(int Chave, const db::Value &Dados)
 
 void InsertClausulaIn(db::Connection &connection, int Chave, const db::Value &Dados)
 {
+    ClausulaInWriter(connection, Chave).insert(Dados);
+}
+
+ClausulaInWriter::ClausulaInWriter(db::Connection &connection, int Chave)
+    : m_connection(connection)
+    , m_chave(Chave)
+{
+}
+
+ClausulaInWriter::~ClausulaInWriter() = default;
+
+void ClausulaInWriter::insert(const db::Value &Dados)
+{
     const QString column = valueColumnLine(Dados.type());
     if (column.isEmpty())
         throw ui::Error(QStringLiteral("Tipo de dado inválido!"));
-    db::Query query(connection);
-    query.setSql(QStringList {QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , "), column,
-                              QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
-    query.paramByName(QStringLiteral("CHAVE")).setAsInteger(Chave);
+    auto found = std::find_if(m_inserts.begin(), m_inserts.end(),
+                              [&column](const auto &entry) { return entry.first == column; });
+    if (found == m_inserts.end()) {
+        auto query = std::make_unique<db::Query>(m_connection);
+        query->setSql(QStringList {QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , "),
+                                   column, QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
+        query->paramByName(QStringLiteral("CHAVE")).setAsInteger(m_chave);
+        m_inserts.emplace_back(column, std::move(query));
+        found = std::prev(m_inserts.end());
+    }
+    db::Query &query = *found->second;
     query.paramByName(QStringLiteral("DADOS")).setValue(Dados);
     query.execute();
 }

@@ -3,11 +3,15 @@
 #include "platform/db/Value.h"
 
 #include <QImage>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace r120::db {
 class Connection;
-}
+class Query;
+} // namespace r120::db
 
 namespace r120::session {
 
@@ -36,5 +40,24 @@ void DeleteClausulaIn(db::Connection &connection, int Chave);
 // raises "Tipo de dado inválido!" before anything reaches the server.
 void InsertClausulaIn(int Chave, const db::Value &Dados);
 void InsertClausulaIn(db::Connection &connection, int Chave, const db::Value &Dados);
+
+// InsertClausulaIn for many values of one key, each inserted as that call
+// does, through one prepared statement per column instead of one per value.
+class ClausulaInWriter
+{
+public:
+    ClausulaInWriter(db::Connection &connection, int Chave);
+    ~ClausulaInWriter();
+    ClausulaInWriter(const ClausulaInWriter &) = delete;
+    ClausulaInWriter &operator=(const ClausulaInWriter &) = delete;
+
+    void insert(const db::Value &Dados);
+
+private:
+    db::Connection &m_connection;
+    int m_chave;
+    // by the column's line, which is also the statement's only variable part
+    std::vector<std::pair<QString, std::unique_ptr<db::Query>>> m_inserts;
+};
 
 } // namespace r120::session

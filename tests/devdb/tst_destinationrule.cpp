@@ -91,6 +91,7 @@ private slots:
     void quartersOfOneSideInOneStatement();
     void nextStatementSeesChangedCarcass();
     void nextStatementSeesChangedEntryLot();
+    void manyLotsWithAnomalies();
 
 private:
     QString conforming(db::Connection &c, int registro, const QString &banda, int lote);
@@ -131,6 +132,11 @@ void tst_DestinationRule::rule_data()
     QTest::newRow("side B too fat for HQ") << 100 << "B" << 500 << "EU/CN/MI";
     // A whole carcass must meet each requirement on both sides.
     QTest::newRow("whole carcass takes the worse side") << 100 << "AB" << 500 << "EU/CN/MI";
+    // The side's text, whatever its case and the spaces around it.
+    QTest::newRow("side b with spaces") << 100 << " b\t" << 500 << "EU/CN/MI";
+    QTest::newRow("side A before a no-break space")
+        << 100 << QStringLiteral("A\u00a0") << 500 << "HQ/EU/CN/MI";
+    QTest::newRow("other text is the whole carcass") << 100 << "BA" << 500 << "EU/CN/MI";
     QTest::newRow("high pH of the quarter") << 100 << "A" << 501 << "CN/MI";
     QTest::newRow("pH at the limit") << 100 << "A" << 505 << "HQ/EU/CN/MI";
     QTest::newRow("no entry lot, no pH check") << 100 << "A" << 0 << "HQ/EU/CN/MI";
@@ -290,6 +296,30 @@ void tst_DestinationRule::nextStatementSeesChangedEntryLot()
                                       "UPDATE LOTE_ENTRADA SET PH = 5.6 "
                                       "WHERE ID_LOTE_ENTRADA = 500")));
     QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("HQ/EU/CN/MI"));
+}
+
+// The rule keeps every lot's worst anomaly in memory only while few lots
+// have any; past that it asks the database for each lot.
+void tst_DestinationRule::manyLotsWithAnomalies()
+{
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PCP"),
+                       QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 "
+                                      "FROM N WHERE I < 20001) "
+                                      "INSERT INTO HISTORICO_ANOMALIA_QUARTOS "
+                                      "(ID_HISTORICO_ANOMALIA_QUARTOS, ID_LOTE_ENTRADA, "
+                                      "ID_ANOMALIA, DATA_REGISTRO) "
+                                      "SELECT 1000 + I, 10000 + I, 1, 46357.2 FROM N")));
+    auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 500), QStringLiteral("HQ/EU/CN/MI"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 501), QStringLiteral("CN/MI"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 502), QStringLiteral("<null>"));
+    // the last of them, the one a list cut at its limit would miss
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 30001), QStringLiteral("CN/MI"));
+    QVERIFY(execOnFile(m_dir.path(), QStringLiteral("KORVA_PCP"),
+                       QStringLiteral("DELETE FROM HISTORICO_ANOMALIA_QUARTOS "
+                                      "WHERE ID_HISTORICO_ANOMALIA_QUARTOS > 1000")));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 30001), QStringLiteral("HQ/EU/CN/MI"));
+    QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 502), QStringLiteral("<null>"));
 }
 
 QTEST_GUILESS_MAIN(tst_DestinationRule)

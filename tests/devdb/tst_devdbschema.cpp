@@ -325,9 +325,11 @@ void tst_DevdbSchema::indexes_data()
     QTest::newRow("lots by date") << "KORVA_PEC"
                                   << "LOTE_ABATE"
                                   << "DATA";
-    QTest::newRow("quarters by carcass") << "KORVA_PCP"
-                                         << "QUARTEIO"
-                                         << "ID_REGISTRO_ABATE";
+    // with the columns the reports test, so that the index alone answers
+    QTest::newRow("quarters by carcass")
+        << "KORVA_PCP"
+        << "QUARTEIO"
+        << "ID_REGISTRO_ABATE,DATA_ESTORNO,BANDA,TIPO_PECA,ID_LOTE_ENTRADA";
     QTest::newRow("quarters by entry lot") << "KORVA_PCP"
                                            << "QUARTEIO"
                                            << "ID_LOTE_ENTRADA";

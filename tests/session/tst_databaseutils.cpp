@@ -200,6 +200,31 @@ private slots:
         DeleteClausulaIn(42); // no rows: no error
     }
 
+    void writerInsertsEachValueLikeInsertClausulaIn()
+    {
+        // Texts, numbers and a repeated text through one writer: each value
+        // is its own row in its type's column, repeats included, and a
+        // refused type leaves the rows already written.
+        DeleteClausulaIn(5);
+        r120::db::Connection &conn = connection();
+        ClausulaInWriter writer(conn, 5);
+        writer.insert(Value::fromString(QStringLiteral("UE")));
+        writer.insert(Value::fromInt32(7));
+        writer.insert(Value::fromString(QStringLiteral("UE")));
+        writer.insert(Value::fromString(QStringLiteral("MI")));
+        const auto e = r120::test::expectThrow<r120::ui::Error>(
+            [&] { writer.insert(Value::fromBool(true)); });
+        if (!e)
+            return;
+        QCOMPARE(e->message(), QStringLiteral("Tipo de dado inválido!"));
+        writer.insert(Value::fromDouble(2.5));
+        QCOMPARE(
+            rowsOf(5),
+            (QStringList {QStringLiteral("NULL|NULL|0~MI"), QStringLiteral("NULL|NULL|0~UE"),
+                          QStringLiteral("NULL|NULL|0~UE"), QStringLiteral("2.5~2.5|NULL|NULL"),
+                          QStringLiteral("7~7|NULL|NULL")}));
+    }
+
     void getDataServidorOpensTheSession()
     {
         QVERIFY(!connection().isOpen());

@@ -546,11 +546,10 @@ void QuartersReport::CarregarLegenda()
     db::DataSet &resumo = m_dataSets.cds_Resumo;
     // The summary sub-report reads this data set's cursor: put it back.
     const int recNo = resumo.recNo();
-    for (resumo.first(); !resumo.eof(); resumo.next()) {
-        const QString code
-            = resumo.fieldByName(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE")).asString();
-        session::InsertClausulaIn(conn, keyLegenda, db::Value::fromString(code));
-    }
+    session::ClausulaInWriter legend(conn, keyLegenda);
+    db::Field &code = resumo.fieldByName(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE"));
+    for (resumo.first(); !resumo.eof(); resumo.next())
+        legend.insert(db::Value::fromString(code.asString()));
     if (recNo > 0)
         resumo.setRecNo(recNo);
 }

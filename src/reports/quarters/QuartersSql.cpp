@@ -21,26 +21,50 @@ bool byChamber(Core core)
 }
 
 // The band-split flag of the purchase order's company (no parameters row
-// means 0).
-const char *const splitFlag = "NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0)";
+// means 0). The numeric NVL and DECODE forms of these statements are written
+// as COALESCE and CASE: the same on the server, and the development database
+// runs them without a routine call per quarter.
+const char *const splitFlag = "COALESCE(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0)";
 
 // Side argument of the destination routine and the anomaly count.
 QString sideArgument(Half half)
 {
-    return half == Half::SideB ? QStringLiteral("'B'")
-                               : QStringLiteral("DECODE(%1, 1, 'A', 'AB')").arg(splitFlag);
+    return half == Half::SideB
+        ? QStringLiteral("'B'")
+        : QStringLiteral("CASE WHEN %1 = 1 THEN 'A' ELSE 'AB' END").arg(splitFlag);
 }
 
-// The FROM and WHERE lines shared by the four report statements: one row per
-// non-reversed quarter (or per carcass without quarters, where the quarters
-// are outer-joined) of the line and slaughter date.
+// The destination of a quarter: its entry lot's, else the carcass's final
+// one, else the slaughter lot's.
+const char *const quarterDestination
+    = "COALESCE(LE.PROCEDENCIA, R.PROCEDENCIA_FINAL, L.ID_DESTINO_ABATE)";
+
+// The destination and piece-type filters, on DA and Q.
+QStringList quarterFilters(const QString &indent)
+{
+    return {
+        indent
+            + QStringLiteral("AND ((:filtrarProcedencia = 1 AND DA.SIGLA IN (SELECT CP.CARACTER "
+                             "FROM KORVA.CLAUSULA_IN CP WHERE CP.CHAVE = 3))"),
+        indent + QStringLiteral("     OR :filtrarProcedencia = 0)"),
+        indent
+            + QStringLiteral("AND ((:filtrar_tipo_peca = 1 AND Q.TIPO_PECA IN (SELECT CT.NUMERO "
+                             "FROM KORVA.CLAUSULA_IN CT WHERE CT.CHAVE = 6))"),
+        indent + QStringLiteral("     OR :filtrar_tipo_peca = 0)")};
+}
+
+// The FROM and WHERE lines shared by the four report statements. The
+// carcass and summary statements read one row per non-reversed quarter (or
+// per carcass without quarters: the quarters are outer-joined); the chamber
+// list and the lots only ask whether a carcass has such a quarter, and stop
+// at the first.
 QStringList quarterCore(Core core, Half half)
 {
     const bool sideB = half == Half::SideB;
+    const bool quarterRows = outerQuarters(core);
     // The chamber list reads the side A typing in both halves; the others
     // read each side's own typing.
     const bool typingB = sideB && core != Core::Relatorio;
-    const QString join = outerQuarters(core) ? QStringLiteral("LEFT JOIN") : QStringLiteral("JOIN");
     const QString typingAlias
         = core == Core::Relatorio ? QStringLiteral("TG") : QStringLiteral("T");
 
@@ -53,18 +77,17 @@ QStringList quarterCore(Core core, Half half)
                             "LP.ID_LINHA_PRODUCAO");
     // The company's parameters early in the list: the side conditions on
     // the band-split flag then drop a quarter before its entry lot is read.
-    if (core == Core::Classificado || core == Core::Resumo)
+    if (quarterRows)
         lines << QStringLiteral("  LEFT JOIN KORVA_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = "
                                 "OC.CODIGO_EMPRESA");
     lines << QStringLiteral("  JOIN KORVA_PEC.TIPIFICACAO_GADO %1 ON %2 = %1.ID_TIPIFICACAO_GADO")
                  .arg(typingAlias,
                       typingB ? QStringLiteral("R.ID_TIPIFICACAO_B")
                               : QStringLiteral("R.ID_TIPIFICACAO"));
-    if (sideB && core == Core::Classificado) {
+    if (sideB && byChamber(core)) {
         // Side B lies at its own address, or at side A's when it has none;
         // said as two conditions, each finds the chamber's carcasses of the
-        // day through its own address index. (The lots' statement reads
-        // the day's export carcasses faster as it stands.)
+        // day through its own address index.
         lines << QStringLiteral("  JOIN KORVA_MAT.ENDERECO_ALMOXARIFADO E ON "
                                 "(R.ID_ENDERECO_ALMOXARIFADO_B = E.ID_ENDERECO_ALMOXARIFADO")
               << QStringLiteral("       OR (R.ID_ENDERECO_ALMOXARIFADO_B IS NULL AND "
@@ -72,32 +95,35 @@ QStringList quarterCore(Core core, Half half)
     } else {
         lines << QStringLiteral("  JOIN KORVA_MAT.ENDERECO_ALMOXARIFADO E ON %1 = "
                                 "E.ID_ENDERECO_ALMOXARIFADO")
-                     .arg(sideB ? QStringLiteral("NVL(R.ID_ENDERECO_ALMOXARIFADO_B, "
+                     .arg(sideB ? QStringLiteral("COALESCE(R.ID_ENDERECO_ALMOXARIFADO_B, "
                                                  "R.ID_ENDERECO_ALMOXARIFADO)")
                                 : QStringLiteral("R.ID_ENDERECO_ALMOXARIFADO"));
     }
     if (core == Core::Relatorio || core == Core::Resumo)
         lines << QStringLiteral("  JOIN KORVA_MAT.CAMARA C ON E.ID_CAMARA = C.ID_CAMARA");
-    lines << QStringLiteral(
-                 "  %1 KORVA_PCP.QUARTEIO Q ON Q.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE")
-                 .arg(join)
-          << QStringLiteral(
-                 "  %1 KORVA_PCP.LOTE_ENTRADA LE ON LE.ID_LOTE_ENTRADA = Q.ID_LOTE_ENTRADA")
-                 .arg(join)
-          << QStringLiteral("  JOIN KORVA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = "
-                            "NVL(LE.PROCEDENCIA, NVL(R.PROCEDENCIA_FINAL, L.ID_DESTINO_ABATE))");
+    // The animal's identification, once per carcass rather than per quarter.
     if (core == Core::Classificado)
         lines << QStringLiteral("  LEFT JOIN KORVA_PEC.DIA D ON D.ID_DIA = R.ID_DIA");
+    if (quarterRows) {
+        lines << QStringLiteral(
+            "  LEFT JOIN KORVA_PCP.QUARTEIO Q ON Q.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE")
+              << QStringLiteral("  LEFT JOIN KORVA_PCP.LOTE_ENTRADA LE ON LE.ID_LOTE_ENTRADA = "
+                                "Q.ID_LOTE_ENTRADA")
+              << QStringLiteral("  JOIN KORVA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = %1")
+                     .arg(QLatin1String(quarterDestination));
+    }
     // Company link.
     if (core == Core::Relatorio)
         lines << QStringLiteral(" WHERE OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA");
     else
         lines << QStringLiteral(" WHERE R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA");
-    lines << QStringLiteral("   AND NVL(%1.GRAXARIA, 0) = 0").arg(typingAlias)
-          // without an outer mark: reversed quarters drop out, while a carcass
-          // without any quarter passes
-          << QStringLiteral("   AND Q.DATA_ESTORNO IS NULL")
-          << QStringLiteral("   AND LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO")
+    lines << QStringLiteral("   AND COALESCE(%1.GRAXARIA, 0) = 0").arg(typingAlias);
+    if (quarterRows) {
+        // without an outer mark: reversed quarters drop out, while a carcass
+        // without any quarter passes
+        lines << QStringLiteral("   AND Q.DATA_ESTORNO IS NULL");
+    }
+    lines << QStringLiteral("   AND LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO")
           << QStringLiteral("   AND R.DATA_ABATE = :DATA_ABATE");
 
     // Chamber.
@@ -121,27 +147,32 @@ QStringList quarterCore(Core core, Half half)
     if (core == Core::Lotes)
         lines << QStringLiteral("   AND R.RESULTADO_CLASSIFICACAO = 'EX'");
 
-    // Destination and piece-type filters.
-    lines << QStringLiteral(
-        "   AND ((:filtrarProcedencia = 1 AND DA.SIGLA IN (SELECT CP.CARACTER FROM "
-        "KORVA.CLAUSULA_IN CP WHERE CP.CHAVE = 3))")
-          << QStringLiteral("        OR :filtrarProcedencia = 0)")
-          << QStringLiteral(
-                 "   AND ((:filtrar_tipo_peca = 1 AND Q.TIPO_PECA IN (SELECT CT.NUMERO FROM "
-                 "KORVA.CLAUSULA_IN CT WHERE CT.CHAVE = 6))")
-          << QStringLiteral("        OR :filtrar_tipo_peca = 0)");
-
-    if (core == Core::Classificado || core == Core::Resumo) {
-        // still in stock at the end of the base date: no exit, or an exit
-        // after 23:59:59 of that day
-        lines << QStringLiteral("   AND (LE.DATA_MOVIMENTACAO_SAIDA > TRUNC(:DATA_BASE) + 0.99999")
-              << QStringLiteral("        OR LE.DATA_MOVIMENTACAO_SAIDA IS NULL)");
-        if (sideB)
-            lines << QStringLiteral("   AND %1 = 1 AND NVL(Q.BANDA, 2) = 2").arg(splitFlag);
-        else
-            lines << QStringLiteral("   AND ((%1 = 1 AND NVL(Q.BANDA, 1) = 1) OR %1 = 0)")
-                         .arg(splitFlag);
+    if (!quarterRows) {
+        // A non-reversed quarter that passes the filters.
+        lines << QStringLiteral("   AND EXISTS (SELECT 1")
+              << QStringLiteral("                 FROM KORVA_PCP.QUARTEIO Q, "
+                                "KORVA_PCP.LOTE_ENTRADA LE, KORVA_PEC.DESTINO_ABATE DA")
+              << QStringLiteral("                WHERE Q.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE")
+              << QStringLiteral("                  AND LE.ID_LOTE_ENTRADA = Q.ID_LOTE_ENTRADA")
+              << QStringLiteral("                  AND DA.ID_DESTINO_ABATE = %1")
+                     .arg(QLatin1String(quarterDestination))
+              << QStringLiteral("                  AND Q.DATA_ESTORNO IS NULL");
+        QStringList filters = quarterFilters(QStringLiteral("                  "));
+        filters.last() += QLatin1Char(')');
+        lines << filters;
+        return lines;
     }
+
+    lines << quarterFilters(QStringLiteral("   "));
+    // still in stock at the end of the base date: no exit, or an exit
+    // after 23:59:59 of that day
+    lines << QStringLiteral("   AND (LE.DATA_MOVIMENTACAO_SAIDA > TRUNC(:DATA_BASE) + 0.99999")
+          << QStringLiteral("        OR LE.DATA_MOVIMENTACAO_SAIDA IS NULL)");
+    if (sideB)
+        lines << QStringLiteral("   AND %1 = 1 AND COALESCE(Q.BANDA, 2) = 2").arg(splitFlag);
+    else
+        lines << QStringLiteral("   AND ((%1 = 1 AND COALESCE(Q.BANDA, 1) = 1) OR %1 = 0)")
+                     .arg(splitFlag);
     return lines;
 }
 
@@ -165,7 +196,8 @@ QString bandaColumn(Half half)
 {
     return half == Half::SideB
         ? QStringLiteral("'B'")
-        : QStringLiteral("DECODE(%1, 1, 'A', DECODE(Q.BANDA, 1, 'A', 2, 'B', 'AB'))")
+        : QStringLiteral("CASE WHEN %1 = 1 THEN 'A' WHEN Q.BANDA = 1 THEN 'A' WHEN Q.BANDA = 2 "
+                         "THEN 'B' ELSE 'AB' END")
               .arg(splitFlag);
 }
 
@@ -190,12 +222,19 @@ QStringList classificadoHalf(Half half)
         QStringLiteral("       DA.ID_DESTINO_ABATE,"),
     };
     lines << conformityColumns(half);
-    lines << QStringLiteral("       DECODE(Q.TIPO_PECA, 1, LE.QUANTIDADE, 0) AS QTDE_TRASEIRO,")
-          << QStringLiteral("       DECODE(Q.TIPO_PECA, 2, LE.QUANTIDADE, 0) AS QTDE_PA,")
-          << QStringLiteral("       DECODE(Q.TIPO_PECA, 3, LE.QUANTIDADE, 0) AS QTDE_DIANTEIRO,")
-          << QStringLiteral("       DECODE(Q.TIPO_PECA, 1, LE.NUMERO_CAIXA) AS ETIQUETA_TRASEIRO,")
-          << QStringLiteral("       DECODE(Q.TIPO_PECA, 2, LE.NUMERO_CAIXA) AS ETIQUETA_PA,")
-          << QStringLiteral("       DECODE(Q.TIPO_PECA, 3, LE.NUMERO_CAIXA) AS ETIQUETA_DIANTEIRO");
+    lines
+        << QStringLiteral(
+               "       CASE WHEN Q.TIPO_PECA = 1 THEN LE.QUANTIDADE ELSE 0 END AS QTDE_TRASEIRO,")
+        << QStringLiteral(
+               "       CASE WHEN Q.TIPO_PECA = 2 THEN LE.QUANTIDADE ELSE 0 END AS QTDE_PA,")
+        << QStringLiteral(
+               "       CASE WHEN Q.TIPO_PECA = 3 THEN LE.QUANTIDADE ELSE 0 END AS QTDE_DIANTEIRO,")
+        << QStringLiteral(
+               "       CASE WHEN Q.TIPO_PECA = 1 THEN LE.NUMERO_CAIXA END AS ETIQUETA_TRASEIRO,")
+        << QStringLiteral(
+               "       CASE WHEN Q.TIPO_PECA = 2 THEN LE.NUMERO_CAIXA END AS ETIQUETA_PA,")
+        << QStringLiteral(
+               "       CASE WHEN Q.TIPO_PECA = 3 THEN LE.NUMERO_CAIXA END AS ETIQUETA_DIANTEIRO");
     return lines + quarterCore(Core::Classificado, half);
 }
 
@@ -209,7 +248,7 @@ QStringList resumoHalf(Half half)
         QStringLiteral("       DA.SIGLA AS CLASSIFICACAO,"),
     };
     lines << conformityColumns(half);
-    lines << QStringLiteral("       NVL(LE.QUANTIDADE, 0) AS QUANTIDADE");
+    lines << QStringLiteral("       COALESCE(LE.QUANTIDADE, 0) AS QUANTIDADE");
     return lines + quarterCore(Core::Resumo, half);
 }
 
@@ -295,10 +334,12 @@ QStringList relatorio()
 
 QStringList classificado()
 {
+    // The carcass rows are grouped once and counted from that result (the
+    // chamber's total on every row), rather than by a window over them.
     QStringList lines {
-        QStringLiteral("SELECT X.*, COUNT(1) OVER () AS TOTAL_CAMARA"),
+        QStringLiteral("WITH X AS"),
         QStringLiteral(
-            "  FROM (SELECT BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, CLASSIFICACAO,"),
+            "       (SELECT BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, CLASSIFICACAO,"),
         QStringLiteral("               ID_DESTINO_ABATE, STATUS, QTDE_ANOMALIAS,"),
         QStringLiteral("               MAX(ETIQUETA_TRASEIRO) AS ETIQUETA_TRASEIRO,"),
         QStringLiteral("               MAX(ETIQUETA_PA) AS ETIQUETA_PA,"),
@@ -312,7 +353,9 @@ QStringList classificado()
     lines << QStringLiteral("               )")
           << QStringLiteral("         GROUP BY BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, "
                             "CLASSIFICACAO,")
-          << QStringLiteral("                  ID_DESTINO_ABATE, STATUS, QTDE_ANOMALIAS) X")
+          << QStringLiteral("                  ID_DESTINO_ABATE, STATUS, QTDE_ANOMALIAS)")
+          << QStringLiteral("SELECT X.*, (SELECT COUNT(1) FROM X) AS TOTAL_CAMARA")
+          << QStringLiteral("  FROM X")
           << QStringLiteral(" ORDER BY SEQ_LOTE, SEQUENCIA_ABATE, BANDA");
     return lines;
 }

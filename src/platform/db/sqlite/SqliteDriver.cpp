@@ -265,6 +265,7 @@ public:
             raiseConnection(QStringLiteral("database folder '%1' cannot be read").arg(folder));
 
         observeDriverCall(DriverCall::Connect);
+        configureProcess();
         sqlite3 *raw = nullptr;
         const int rc = sqlite3_open_v2(":memory:", &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI

@@ -13,6 +13,18 @@
 // Oracle functions it registers and the development server's routines.
 namespace r120::db::sqlite {
 
+// ---------------------------------------------------------------- process
+
+// Called before every open. SQLite keeps memory statistics by default, and
+// takes a process-wide lock for each of its allocations to do it; nothing
+// here reads them. The setting only takes before SQLite's first use in the
+// process: a process that started it earlier keeps its own settings.
+inline void configureProcess() noexcept
+{
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
+}
+
 // ---------------------------------------------------------------- handles
 
 // Each handle is freed in exactly one place: its deleter.
