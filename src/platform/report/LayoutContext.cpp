@@ -234,12 +234,19 @@ int LayoutContext::fieldIndex(const ReportObject &object, ObjectCache &cache,
                               const Pipeline &pipeline, const QString &field)
 {
     if (cache.pipeline == &pipeline && cache.field >= 0 && cache.fieldName == field
-        && cache.field < pipeline.fieldCount()
-        && pipeline.fieldName(cache.field).compare(field, Qt::CaseInsensitive) == 0)
-        return cache.field;
+        && cache.field < pipeline.fieldCount()) {
+        const QString current = pipeline.fieldName(cache.field);
+        // The same shared text is the same name; only a new one is compared.
+        if (current.constData() == cache.pipelineFieldName.constData()
+            || current.compare(field, Qt::CaseInsensitive) == 0) {
+            cache.pipelineFieldName = current;
+            return cache.field;
+        }
+    }
     cache.pipeline = &pipeline;
     cache.fieldName = field;
     cache.field = pipeline.fieldIndex(field);
+    cache.pipelineFieldName = cache.field >= 0 ? pipeline.fieldName(cache.field) : QString();
     if (cache.field < 0)
         problem(object.name(),
                 QStringLiteral("field '%1' is not in pipeline '%2'; the text is left empty")

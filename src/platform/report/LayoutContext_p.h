@@ -70,6 +70,9 @@ struct ObjectCache
     const Pipeline *pipeline = nullptr;
     QString fieldName;
     int field = -1;
+    // The pipeline's own name of `field` when it was found: while the
+    // pipeline still hands out this very text, the field has not moved.
+    QString pipelineFieldName;
     int pageFormat = -2; // document format index for page numbers; -2 unset
     qint64 imageKey = 0;
     int imageIndex = -2; // -2 unset, -1 failed

@@ -7,7 +7,10 @@ namespace {
 // Which statement a quarter core is built for; they differ in the company
 // link, the chamber, the outer joins and the conditions they apply.
 enum class Core { Relatorio, Classificado, Resumo, Lotes };
-enum class Half { SideA, SideB };
+// Which side's address a carcass is found at: side A's, side B's (side A's
+// when B has none), or either (the chamber list, which reads side A's
+// typing for both and so takes both addresses in one pass).
+enum class Half { SideA, SideB, Either };
 
 bool outerQuarters(Core core)
 {
@@ -62,8 +65,8 @@ QStringList quarterCore(Core core, Half half)
 {
     const bool sideB = half == Half::SideB;
     const bool quarterRows = outerQuarters(core);
-    // The chamber list reads the side A typing in both halves; the others
-    // read each side's own typing.
+    // The chamber list reads the side A typing; the others read each side's
+    // own typing.
     const bool typingB = sideB && core != Core::Relatorio;
     const QString typingAlias
         = core == Core::Relatorio ? QStringLiteral("TG") : QStringLiteral("T");
@@ -84,7 +87,12 @@ QStringList quarterCore(Core core, Half half)
                  .arg(typingAlias,
                       typingB ? QStringLiteral("R.ID_TIPIFICACAO_B")
                               : QStringLiteral("R.ID_TIPIFICACAO"));
-    if (sideB && byChamber(core)) {
+    if (half == Half::Either) {
+        lines << QStringLiteral("  JOIN KORVA_MAT.ENDERECO_ALMOXARIFADO E ON "
+                                "E.ID_ENDERECO_ALMOXARIFADO IN (R.ID_ENDERECO_ALMOXARIFADO,")
+              << QStringLiteral("       COALESCE(R.ID_ENDERECO_ALMOXARIFADO_B, "
+                                "R.ID_ENDERECO_ALMOXARIFADO))");
+    } else if (sideB && byChamber(core)) {
         // Side B lies at its own address, or at side A's when it has none;
         // said as two conditions, each finds the chamber's carcasses of the
         // day through its own address index.
@@ -201,14 +209,14 @@ QString bandaColumn(Half half)
               .arg(splitFlag);
 }
 
-// The chamber list's keys of one half: its line, slaughter date and
-// chamber. The texts are made once per chamber from them, not once per
-// quarter.
-QStringList relatorioHalf(Half half)
+// The chamber list's keys: the line, slaughter date and chamber of each
+// carcass side (the chamber of either side's address). The texts are made
+// once per chamber from them, not once per carcass.
+QStringList relatorioKeys()
 {
     return QStringList {QStringLiteral("SELECT DISTINCT LP.ID_LINHA_PRODUCAO, L.DATA AS "
                                        "DATA_ABATE, C.ID_CAMARA")}
-    + quarterCore(Core::Relatorio, half);
+    + quarterCore(Core::Relatorio, Half::Either);
 }
 
 QStringList classificadoHalf(Half half)
@@ -315,7 +323,7 @@ QStringList relatorio()
         QStringLiteral("           '<Todas>') AS DESCRICAOFILTROCAMARA"),
         QStringLiteral("  FROM ("),
     };
-    lines << unionAll(relatorioHalf(Half::SideA), relatorioHalf(Half::SideB));
+    lines << relatorioKeys();
     lines << QStringLiteral(" ) K")
           << QStringLiteral("  JOIN KORVA_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = "
                             "K.ID_LINHA_PRODUCAO")

@@ -31,6 +31,7 @@ private slots:
     void init();
     void cleanup();
     void reopenedInACallback();
+    void columnsMovedByAReopen();
     void opensAClosedDataSet();
     void databaseErrorStopsGeneration();
 
@@ -114,6 +115,42 @@ void tst_DataSetPipeline::reopenedInACallback()
              (QStringList {QStringLiteral("Câmara 1"), "1", "05/03/2024", "2", "05/03/2024", "3",
                            "05/03/2024", "4", "05/03/2024", QStringLiteral("Câmara 2"), "11",
                            "06/03/2024", "12", "06/03/2024", QStringLiteral("Câmara 3")}));
+    QVERIFY(doc->problems().empty());
+}
+
+// A data set re-opened on a statement with its columns in another order:
+// each text still prints the column it names.
+void tst_DataSetPipeline::columnsMovedByAReopen()
+{
+    m_chambers->open();
+    DataSetPipeline chamberPipe(m_chambers.get(), "ppBDEPipeline1");
+    DataSetPipeline carcassPipe(m_carcasses.get(), "ppBDEPipeline2");
+    Report report;
+    report.setPipeline(&chamberPipe);
+    auto &group = report.addGroup("ppGroup2", "ID");
+    group.header().setHeight(6);
+    group.header().setBeforePrint([&](Band &) {
+        const int chamber = m_chambers->fieldByName("ID").asInteger();
+        m_carcasses->close();
+        m_carcassQuery->setSql({chamber == 2 ? "SELECT ABATE, CAMARA, SEQ FROM MAT.CARCACA"
+                                             : "SELECT SEQ, ABATE FROM MAT.CARCACA",
+                                " WHERE CAMARA = :camara", " ORDER BY SEQ"});
+        m_carcassQuery->paramByName("CAMARA").setAsInteger(chamber);
+        m_carcasses->open();
+    });
+    auto &detail = report.addBand(Band::Type::Detail, "detail", 5);
+    detail.setGrows(true);
+    auto &sub = detail.add<SubReport>("ppSubReport4");
+    sub.setGeometry(0, 0, 100, 5);
+    sub.report().setPipeline(&carcassPipe);
+    auto &row = sub.report().addBand(Band::Type::Detail, "row", 4);
+    row.add<DataText>("seq", "SEQ").setGeometry(0, 0, 20, 4);
+    row.add<DataText>("abate", "ABATE").setGeometry(30, 0, 30, 4);
+
+    const auto doc = Generator::generate(report);
+    QCOMPARE(allTexts(*doc),
+             (QStringList {"1", "05/03/2024", "2", "05/03/2024", "3", "05/03/2024", "4",
+                           "05/03/2024", "11", "06/03/2024", "12", "06/03/2024"}));
     QVERIFY(doc->problems().empty());
 }
 
