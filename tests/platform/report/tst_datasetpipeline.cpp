@@ -36,6 +36,11 @@ private slots:
     void databaseErrorStopsGeneration();
 
 private:
+    // The chamber's detail: a sub-report of its carcasses' sequence and
+    // slaughter date.
+    static void addCarcassSubReport(Report &report, DataSetPipeline &carcassPipe);
+    void reopenCarcasses(int chamber);
+
     TempDatabase m_db;
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<Query> m_chamberQuery;
@@ -81,6 +86,25 @@ void tst_DataSetPipeline::cleanup()
     m_connection.reset();
 }
 
+void tst_DataSetPipeline::addCarcassSubReport(Report &report, DataSetPipeline &carcassPipe)
+{
+    auto &detail = report.addBand(Band::Type::Detail, "detail", 5);
+    detail.setGrows(true);
+    auto &sub = detail.add<SubReport>("ppSubReport4");
+    sub.setGeometry(0, 0, 100, 5);
+    sub.report().setPipeline(&carcassPipe);
+    auto &row = sub.report().addBand(Band::Type::Detail, "row", 4);
+    row.add<DataText>("seq", "SEQ").setGeometry(0, 0, 20, 4);
+    row.add<DataText>("abate", "ABATE").setGeometry(30, 0, 30, 4);
+}
+
+void tst_DataSetPipeline::reopenCarcasses(int chamber)
+{
+    m_carcasses->close();
+    m_carcassQuery->paramByName("CAMARA").setAsInteger(chamber);
+    m_carcasses->open();
+}
+
 void tst_DataSetPipeline::reopenedInACallback()
 {
     m_chambers->open();
@@ -96,18 +120,9 @@ void tst_DataSetPipeline::reopenedInACallback()
         // The data set's cursor is on the row the header prints.
         const int chamber = m_chambers->fieldByName("ID").asInteger();
         reopenedFor << chamber;
-        m_carcasses->close();
-        m_carcassQuery->paramByName("CAMARA").setAsInteger(chamber);
-        m_carcasses->open();
+        reopenCarcasses(chamber);
     });
-    auto &detail = report.addBand(Band::Type::Detail, "detail", 5);
-    detail.setGrows(true);
-    auto &sub = detail.add<SubReport>("ppSubReport4");
-    sub.setGeometry(0, 0, 100, 5);
-    sub.report().setPipeline(&carcassPipe);
-    auto &row = sub.report().addBand(Band::Type::Detail, "row", 4);
-    row.add<DataText>("seq", "SEQ").setGeometry(0, 0, 20, 4);
-    row.add<DataText>("abate", "ABATE").setGeometry(30, 0, 30, 4);
+    addCarcassSubReport(report, carcassPipe);
 
     const auto doc = Generator::generate(report);
     QCOMPARE(reopenedFor, (QList<int> {1, 2, 3}));
@@ -135,17 +150,9 @@ void tst_DataSetPipeline::columnsMovedByAReopen()
         m_carcassQuery->setSql({chamber == 2 ? "SELECT ABATE, CAMARA, SEQ FROM MAT.CARCACA"
                                              : "SELECT SEQ, ABATE FROM MAT.CARCACA",
                                 " WHERE CAMARA = :camara", " ORDER BY SEQ"});
-        m_carcassQuery->paramByName("CAMARA").setAsInteger(chamber);
-        m_carcasses->open();
+        reopenCarcasses(chamber);
     });
-    auto &detail = report.addBand(Band::Type::Detail, "detail", 5);
-    detail.setGrows(true);
-    auto &sub = detail.add<SubReport>("ppSubReport4");
-    sub.setGeometry(0, 0, 100, 5);
-    sub.report().setPipeline(&carcassPipe);
-    auto &row = sub.report().addBand(Band::Type::Detail, "row", 4);
-    row.add<DataText>("seq", "SEQ").setGeometry(0, 0, 20, 4);
-    row.add<DataText>("abate", "ABATE").setGeometry(30, 0, 30, 4);
+    addCarcassSubReport(report, carcassPipe);
 
     const auto doc = Generator::generate(report);
     QCOMPARE(allTexts(*doc),
