@@ -13,6 +13,8 @@
 
 #include <QDate>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 using namespace r120::report;
 using namespace r120::report::test;
@@ -36,9 +38,12 @@ private slots:
     void databaseErrorStopsGeneration();
 
 private:
-    // The chamber's detail: a sub-report of its carcasses' sequence and
-    // slaughter date.
-    static void addCarcassSubReport(Report &report, DataSetPipeline &carcassPipe);
+    // The report as R120 builds it: a group per chamber row, whose header
+    // (showing the chamber's name when asked) calls `beforeHeader` with the
+    // chamber's id, and the chamber's carcasses (sequence, slaughter date)
+    // in a sub-report.
+    std::shared_ptr<Document> generateByChamber(bool showName,
+                                                const std::function<void(int)> &beforeHeader);
     void reopenCarcasses(int chamber);
 
     TempDatabase m_db;
@@ -86,8 +91,22 @@ void tst_DataSetPipeline::cleanup()
     m_connection.reset();
 }
 
-void tst_DataSetPipeline::addCarcassSubReport(Report &report, DataSetPipeline &carcassPipe)
+std::shared_ptr<Document>
+tst_DataSetPipeline::generateByChamber(bool showName, const std::function<void(int)> &beforeHeader)
 {
+    m_chambers->open();
+    DataSetPipeline chamberPipe(m_chambers.get(), "ppBDEPipeline1");
+    DataSetPipeline carcassPipe(m_carcasses.get(), "ppBDEPipeline2");
+    Report report;
+    report.setPipeline(&chamberPipe);
+    auto &group = report.addGroup("ppGroup2", "ID");
+    group.header().setHeight(6);
+    if (showName)
+        group.header().add<DataText>("name", "NOME").setGeometry(0, 0, 40, 6);
+    group.header().setBeforePrint([&](Band &) {
+        // The data set's cursor is on the row the header prints.
+        beforeHeader(m_chambers->fieldByName("ID").asInteger());
+    });
     auto &detail = report.addBand(Band::Type::Detail, "detail", 5);
     detail.setGrows(true);
     auto &sub = detail.add<SubReport>("ppSubReport4");
@@ -96,6 +115,7 @@ void tst_DataSetPipeline::addCarcassSubReport(Report &report, DataSetPipeline &c
     auto &row = sub.report().addBand(Band::Type::Detail, "row", 4);
     row.add<DataText>("seq", "SEQ").setGeometry(0, 0, 20, 4);
     row.add<DataText>("abate", "ABATE").setGeometry(30, 0, 30, 4);
+    return Generator::generate(report);
 }
 
 void tst_DataSetPipeline::reopenCarcasses(int chamber)
@@ -107,24 +127,11 @@ void tst_DataSetPipeline::reopenCarcasses(int chamber)
 
 void tst_DataSetPipeline::reopenedInACallback()
 {
-    m_chambers->open();
-    DataSetPipeline chamberPipe(m_chambers.get(), "ppBDEPipeline1");
-    DataSetPipeline carcassPipe(m_carcasses.get(), "ppBDEPipeline2");
-    Report report;
-    report.setPipeline(&chamberPipe);
-    auto &group = report.addGroup("ppGroup2", "ID");
-    group.header().setHeight(6);
-    group.header().add<DataText>("name", "NOME").setGeometry(0, 0, 40, 6);
     QList<int> reopenedFor;
-    group.header().setBeforePrint([&](Band &) {
-        // The data set's cursor is on the row the header prints.
-        const int chamber = m_chambers->fieldByName("ID").asInteger();
+    const auto doc = generateByChamber(true, [&](int chamber) {
         reopenedFor << chamber;
         reopenCarcasses(chamber);
     });
-    addCarcassSubReport(report, carcassPipe);
-
-    const auto doc = Generator::generate(report);
     QCOMPARE(reopenedFor, (QList<int> {1, 2, 3}));
     QCOMPARE(allTexts(*doc),
              (QStringList {QStringLiteral("Câmara 1"), "1", "05/03/2024", "2", "05/03/2024", "3",
@@ -137,24 +144,12 @@ void tst_DataSetPipeline::reopenedInACallback()
 // each text still prints the column it names.
 void tst_DataSetPipeline::columnsMovedByAReopen()
 {
-    m_chambers->open();
-    DataSetPipeline chamberPipe(m_chambers.get(), "ppBDEPipeline1");
-    DataSetPipeline carcassPipe(m_carcasses.get(), "ppBDEPipeline2");
-    Report report;
-    report.setPipeline(&chamberPipe);
-    auto &group = report.addGroup("ppGroup2", "ID");
-    group.header().setHeight(6);
-    group.header().setBeforePrint([&](Band &) {
-        const int chamber = m_chambers->fieldByName("ID").asInteger();
-        m_carcasses->close();
+    const auto doc = generateByChamber(false, [&](int chamber) {
         m_carcassQuery->setSql({chamber == 2 ? "SELECT ABATE, CAMARA, SEQ FROM MAT.CARCACA"
                                              : "SELECT SEQ, ABATE FROM MAT.CARCACA",
                                 " WHERE CAMARA = :camara", " ORDER BY SEQ"});
         reopenCarcasses(chamber);
     });
-    addCarcassSubReport(report, carcassPipe);
-
-    const auto doc = Generator::generate(report);
     QCOMPARE(allTexts(*doc),
              (QStringList {"1", "05/03/2024", "2", "05/03/2024", "3", "05/03/2024", "4",
                            "05/03/2024", "11", "06/03/2024", "12", "06/03/2024"}));
