@@ -3,7 +3,6 @@
 #include "devdb/SqliteUtil_p.h"
 
 #include <QByteArray>
-#include <QVarLengthArray>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -251,7 +250,7 @@ struct DestinationRule::Private
     std::unordered_map<std::int64_t, EntryLot> entryLots;
     // The worst anomaly of every entry lot that has any, when they are few
     // (lotAnomaliesRead and not lotAnomaliesMany).
-    std::unordered_map<std::int64_t, std::int64_t> lotAnomalies_;
+    std::unordered_map<std::int64_t, std::int64_t> lotWorstAnomaly;
     bool lotAnomaliesRead = false;
     bool lotAnomaliesMany = false;
     UpperTexts sexes;
@@ -263,31 +262,29 @@ struct DestinationRule::Private
     // one statement they cannot change.
     bool checked = false;
 
-    // Scratch list of a question's candidates, kept for its capacity.
+    // Scratch lists of a question's candidates and kept destinations (by
+    // their place in cachedDestinations), kept for their capacity.
     std::vector<std::size_t> candidates;
+    std::vector<std::size_t> kept;
     // A report asks thousands of questions whose answers are a handful of
     // code lists: each list is joined once and shared.
-    using Kept = QVarLengthArray<std::size_t, 16>;
     std::map<std::vector<std::size_t>, QByteArray> joinedCodes;
 
-    QByteArray codesOf(const Kept &kept)
+    QByteArray codesOf(const std::vector<std::size_t> &destinations)
     {
-        if (kept.isEmpty())
+        if (destinations.empty())
             return QByteArray();
-        std::vector<std::size_t> &key = joinKey;
-        key.assign(kept.begin(), kept.end());
-        const auto found = joinedCodes.find(key);
+        const auto found = joinedCodes.find(destinations);
         if (found != joinedCodes.end())
             return found->second;
         QByteArray joined;
-        for (const std::size_t i : kept) {
+        for (const std::size_t i : destinations) {
             if (!joined.isEmpty())
                 joined += '/';
             joined += cachedDestinations[i].code;
         }
-        return joinedCodes.emplace(key, joined).first->second;
+        return joinedCodes.emplace(destinations, joined).first->second;
     }
-    std::vector<std::size_t> joinKey;
 
     unsigned int versionOf(const char *schema) const
     {
@@ -305,7 +302,7 @@ struct DestinationRule::Private
         destinationsRead = false;
         releaseAll(carcasses);
         releaseAll(entryLots);
-        releaseAll(lotAnomalies_);
+        releaseAll(lotWorstAnomaly);
         lotAnomaliesRead = false;
         lotAnomaliesMany = false;
         releaseAll(daysRead);
@@ -420,12 +417,12 @@ struct DestinationRule::Private
         detail::Statement &s = prepared(lotAnomalies, lotAnomaliesSql);
         ResetOnExit reset {s};
         while (s.step()) {
-            if (lotAnomalies_.size() == maxLotsWithAnomalies) {
+            if (lotWorstAnomaly.size() == maxLotsWithAnomalies) {
                 lotAnomaliesMany = true;
-                releaseAll(lotAnomalies_);
+                releaseAll(lotWorstAnomaly);
                 return;
             }
-            lotAnomalies_.emplace(s.int64(0), s.isNull(1) ? 0 : s.int64(1));
+            lotWorstAnomaly.emplace(s.int64(0), s.isNull(1) ? 0 : s.int64(1));
         }
     }
 
@@ -453,8 +450,8 @@ struct DestinationRule::Private
                 lot.ph = s.real(0);
             }
         }
-        const auto anomaly = lotAnomalies_.find(id);
-        lot.worstAnomaly = anomaly == lotAnomalies_.end() ? 0 : anomaly->second;
+        const auto anomaly = lotWorstAnomaly.find(id);
+        lot.worstAnomaly = anomaly == lotWorstAnomaly.end() ? 0 : anomaly->second;
         return entryLots[id] = lot;
     }
 };
@@ -562,7 +559,8 @@ QByteArray DestinationRule::conformingDestinations(std::int64_t idRegistroAbate,
         return QByteArray();
 
     const EntryLot lot = idLoteEntrada ? d->entryLotOf(*idLoteEntrada) : EntryLot();
-    Private::Kept kept;
+    std::vector<std::size_t> &kept = d->kept;
+    kept.clear();
     for (const std::size_t i : candidates) {
         const Destination &dest = all[i];
         if (lot.worstAnomaly > dest.tolerance
