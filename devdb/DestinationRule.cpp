@@ -221,6 +221,17 @@ template<typename Container> void releaseAll(Container &c)
     c = Container();
 }
 
+// The side a text names, the long way (texts beyond ASCII).
+DestinationRule::Side sideOf(const QString &text)
+{
+    const QString side = text.trimmed().toUpper();
+    if (side == QLatin1String("A"))
+        return DestinationRule::Side::A;
+    if (side == QLatin1String("B"))
+        return DestinationRule::Side::B;
+    return DestinationRule::Side::Both;
+}
+
 // Resets a statement when the lookup ends, so that no lock outlives it.
 struct ResetOnExit
 {
@@ -490,16 +501,6 @@ void DestinationRule::statementEnded()
         d->clear();
 }
 
-DestinationRule::Side DestinationRule::sideFromText(const QString &text)
-{
-    const QString side = text.trimmed().toUpper();
-    if (side == QLatin1String("A"))
-        return Side::A;
-    if (side == QLatin1String("B"))
-        return Side::B;
-    return Side::Both;
-}
-
 DestinationRule::Side DestinationRule::sideFromUtf8(const char *text, int bytes)
 {
     if (!text)
@@ -515,7 +516,7 @@ DestinationRule::Side DestinationRule::sideFromUtf8(const char *text, int bytes)
         --end;
     for (int i = begin; i < end; ++i) {
         if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return sideFromText(QString::fromUtf8(text, bytes));
+            return sideOf(QString::fromUtf8(text, bytes));
     }
     if (end - begin == 1) {
         const char letter = text[begin];

@@ -51,9 +51,9 @@ public:
     DestinationRule(const DestinationRule &) = delete;
     DestinationRule &operator=(const DestinationRule &) = delete;
 
-    // "A", "B"; anything else (e.g. "AB", null) is the whole carcass.
-    static Side sideFromText(const QString &text);
-    static Side sideFromUtf8(const char *text, int bytes); // null text: Both
+    // "A", "B" (trimmed, either case); anything else (e.g. "AB", a null
+    // text) is the whole carcass.
+    static Side sideFromUtf8(const char *text, int bytes);
 
     // The codes as UTF-8; empty for none. Raises DatabaseError when a lookup
     // fails.
