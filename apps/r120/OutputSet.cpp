@@ -287,6 +287,7 @@ Resolved OutputSet::Private::resolveFile(const Target &t, const Path &path)
     r.missing = folder.missing;
     r.name = native::nameOf(at);
     r.shown = shown(path);
+    checkNames(r);
     native::Status st;
     native::Error error;
     const Path full = native::join(joinAll(r.base, r.missing), r.name);
