@@ -30,6 +30,19 @@ using Workbook = std::unique_ptr<lxw_workbook, WorkbookCloser>;
                                  .toStdString());
 }
 
+// Day numbers a spreadsheet shows as dates alike: 01/03/1900 up to the
+// end of 9999.
+constexpr double firstSerialDate = 61;
+constexpr double lastSerialDate = 2958466;
+
+// A cell's text for the C library, which ends it at a NUL: a NUL in a
+// database text becomes U+FFFD, and the rest of the text stays.
+QByteArray cellText(QString text)
+{
+    text.replace(QChar(0), QChar(0xFFFD));
+    return text.toUtf8();
+}
+
 // A file by the name the workbook library takes: UTF-8 on Windows.
 FILE *openForReading(const QByteArray &name)
 {
@@ -108,6 +121,10 @@ void writeSheet(lxw_workbook *workbook, const Formats &formats, const DataTable 
             bool ok = type != ColumnType::Text;
             const double number = ok ? v.toDouble(&ok) : 0;
             ok = ok && std::isfinite(number);
+            // A date the spreadsheet cannot show (before 01/03/1900, where
+            // its calendar differs, or after 9999) goes as its text.
+            if (ok && (type == ColumnType::Date || type == ColumnType::DateTime))
+                ok = number >= firstSerialDate && number < lastSerialDate;
             // A date shows as dd/mm/yyyy (hh:mm:ss): no need to format it.
             const double width = ok && type == ColumnType::Date ? 10
                 : ok && type == ColumnType::DateTime            ? 19
@@ -116,7 +133,7 @@ void writeSheet(lxw_workbook *workbook, const Formats &formats, const DataTable 
             widths[c] = std::max(widths[c], (width < 0 ? text.size() : width) + 1.0);
             const lxw_error error = ok
                 ? worksheet_write_number(sheet, r, c, number, formats.of(type))
-                : worksheet_write_string(sheet, r, c, text.toUtf8().constData(), nullptr);
+                : worksheet_write_string(sheet, r, c, cellText(text).constData(), nullptr);
             check(error, table.name);
         }
         ++r;
