@@ -4,7 +4,10 @@
 //   R120_TEST_STEP_LOG=FILE     appends "N operation" per operation
 //   R120_TEST_FAIL_STEP=N       operation N fails (an I/O error)
 //   R120_TEST_SIGNAL_STEP=N     SIGTERM arrives at operation N
+//   R120_TEST_KILL_STEP=N       the process is killed (SIGKILL) at operation N
+// The steps of "demo-db"'s swap count the same way.
 #include "apps/r120/OutputSet.h"
+#include "devdb/DemoPlant.h"
 
 #include <csignal>
 #include <cstdio>
@@ -17,6 +20,7 @@ namespace {
 
 long failAt = 0;
 long signalAt = 0;
+long killAt = 0;
 long count = 0;
 int logFile = -1;
 
@@ -37,15 +41,19 @@ bool onStep(const char *operation)
     }
     if (count == signalAt)
         std::raise(SIGTERM);
+    if (count == killAt)
+        std::raise(SIGKILL);
     return count == failAt;
 }
 
 const bool installed = [] {
     failAt = number("R120_TEST_FAIL_STEP");
     signalAt = number("R120_TEST_SIGNAL_STEP");
+    killAt = number("R120_TEST_KILL_STEP");
     if (const char *log = std::getenv("R120_TEST_STEP_LOG"))
         logFile = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     r120::app::OutputSet::setStepHook(onStep);
+    r120::devdb::setDemoPlantStepHook([](const char *step) { onStep(step); });
     return true;
 }();
 

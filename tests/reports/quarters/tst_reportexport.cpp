@@ -155,9 +155,9 @@ void tst_ReportExport::initTestCase()
     db::DataSet &chambers = ds.cds_Relatorio;
     QSet<double> seen;
     for (chambers.first(); !chambers.eof(); chambers.next()) {
-        if (seen.contains(chambers.fieldByName("NUMERO_CAMARA").asFloat()))
+        if (seen.contains(chambers.fieldByName("ID_CAMARA").asFloat()))
             continue;
-        seen.insert(chambers.fieldByName("NUMERO_CAMARA").asFloat());
+        seen.insert(chambers.fieldByName("ID_CAMARA").asFloat());
         R120_CHECK(ds.openChamber(run.filters()));
         db::DataSet &rows = ds.cds_classificado;
         for (rows.first(); !rows.eof(); rows.next())

@@ -173,17 +173,18 @@ std::vector<DataTable> QuartersTables::collect(QuartersRun &run)
     DataTable carcasses = carcassTable(run);
 
     // A chamber with more than one opening record of the day has a row for
-    // each; its header and carcasses come from the first.
+    // each; its header and carcasses come from the first. Chambers are told
+    // apart by their identity: two may share a number.
     db::DataSet &chambers = ds.cds_Relatorio;
     const int recNo = chambers.recNo();
     db::Value previous;
     bool first = true;
     for (chambers.first(); !chambers.eof(); chambers.next()) {
-        const db::Value number = chambers.fieldByName(QStringLiteral("NUMERO_CAMARA")).value();
-        if (!first && number == previous)
+        const db::Value chamber = chambers.fieldByName(QStringLiteral("ID_CAMARA")).value();
+        if (!first && chamber == previous)
             continue;
         first = false;
-        previous = number;
+        previous = chamber;
         ds.openChamber(filters);
         addCarcasses(carcasses, run);
     }
