@@ -1,6 +1,8 @@
 // "r120" and "r120 demo-db" as a user runs them: the texts they print, and
 // the database folder they leave whatever else runs on it.
 
+#include "support/StepLog.h"
+
 #include "devdb/DemoPlant.h"
 #include "devdb/Schema.h"
 
@@ -224,15 +226,7 @@ QStringList replacementSteps(const QString &folder, const QStringList &args)
     proc->start(R120_CLI_STEPS, args);
     if (!proc->waitForFinished(120000) || proc->exitCode() != 0 || !QFileInfo::exists(folder))
         return {};
-    QFile f(log);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList names;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (!line.isEmpty())
-            names << QString::fromUtf8(line.mid(line.indexOf(' ') + 1));
-    }
-    return names;
+    return readStepLog(log);
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "support/StepLog.h"
+
 #include "devdb/DemoPlant.h"
 
 #include <QCryptographicHash>
@@ -223,16 +225,8 @@ QStringList tst_OutputSet::steps(const QStringList &args)
     const Result r = run(args, {{"R120_TEST_STEP_LOG", log}});
     if (r.exitCode != 0)
         return {"<run failed: " + r.err + ">"};
-    QFile f(log);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList names;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (!line.isEmpty())
-            names << QString::fromUtf8(line.mid(line.indexOf(' ') + 1));
-    }
-    f.close();
-    f.remove();
+    const QStringList names = readStepLog(log);
+    QFile::remove(log);
     return names;
 }
 
