@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace r120::devdb {
 
@@ -22,7 +23,28 @@ struct DemoPlantOptions
     QString password; // required
     QString rolePassword; // password of the role KORVA_USER; required; no double quote
     bool replace = false; // an existing database in the folder is replaced, not refused
+    // Holds the process's interruptions back while it returns a living
+    // object (a program that cleans up after them with
+    // cleanUpInterruptedDemoPlant sets it): the swap of the files happens
+    // whole. Empty: nothing held.
+    std::function<std::shared_ptr<void>()> holdInterruptions;
 };
+
+// For an interruption handler (a signal handler, the console's handler
+// thread) of a process that is generating a demo plant: removes the files
+// being built, or the old files once the new ones are in, the swap's note
+// and the lock, with no allocation and no lock. The swap itself runs with
+// interruptions held. A run killed outright (no handler) leaves the note:
+// the next run on the folder finishes its swap or removes its build.
+void cleanUpInterruptedDemoPlant();
+
+// Finishes what a run killed outright left in `folder` (see above), unless
+// another process is generating there now.
+void finishInterruptedDemoPlant(const QString &folder);
+
+// Testing: called before each step of a replacement's swap with its name.
+using DemoPlantStepHook = void (*)(const char *step);
+void setDemoPlantStepHook(DemoPlantStepHook hook);
 
 // Progress of a generation: percent done (0 to 100) and the current step.
 using DemoPlantProgress = std::function<void(int percent, const QString &step)>;

@@ -1,6 +1,7 @@
 #include "apps/r120/DemoDbCommand.h"
 
 #include "apps/r120/CommandText.h"
+#include "apps/r120/NativeFiles.h"
 #include "devdb/DemoPlant.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -116,6 +118,13 @@ int runDemoDb(const QStringList &arguments)
     }
     const QString folder = positional.first();
     options.replace = parser.isSet(QStringLiteral("replace"));
+    try {
+        // A run killed in the middle of its swap: finished first.
+        devdb::finishInterruptedDemoPlant(folder);
+    } catch (const db::DatabaseError &e) {
+        err << QStringLiteral("r120 demo-db: %1\n").arg(e.message());
+        return 1;
+    }
     if (!options.replace && devdb::demoPlantExists(folder)) {
         err << QStringLiteral("r120 demo-db: já existe um banco de desenvolvimento em %1; use "
                               "--replace para substituí-lo\n")
@@ -130,6 +139,15 @@ int runDemoDb(const QStringList &arguments)
         = terminal ? QStringLiteral("\nr120 demo-db: %1\n") : QStringLiteral("r120 demo-db: %1\n");
     QElapsedTimer timer;
     timer.start();
+    // An interruption removes what the run has made (the files being built,
+    // or the old ones once the new are in) and its lock; the swap itself is
+    // never cut in half.
+    options.holdInterruptions = [] { return std::make_shared<native::InterruptGuard>(); };
+    native::installInterruptCleanup(devdb::cleanUpInterruptedDemoPlant);
+    struct Uninstall
+    {
+        ~Uninstall() { native::removeInterruptCleanup(); }
+    } uninstall;
     try {
         int lastPercent = -1;
         const devdb::DemoPlantSummary summary

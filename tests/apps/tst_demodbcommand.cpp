@@ -1,6 +1,8 @@
 // "r120" and "r120 demo-db" as a user runs them: the texts they print, and
 // the database folder they leave whatever else runs on it.
 
+#include "support/StepLog.h"
+
 #include "devdb/DemoPlant.h"
 #include "devdb/Schema.h"
 
@@ -9,7 +11,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 class tst_DemoDbCommand : public QObject
 {
@@ -21,6 +26,8 @@ private slots:
     void keepsAnExistingDatabase();
     void concurrentRunsLeaveAWholeDatabase();
     void refusesWhileAnotherProcessWrites();
+    void aSignalAtAnyStepLeavesOneWholeDatabase();
+    void aKilledRunIsFinishedByTheNext();
 
 private:
     struct Result
@@ -29,13 +36,16 @@ private:
         QByteArray out;
         QByteArray err;
     };
-    static QProcess *start(const QStringList &args, bool passwords = true);
+    static QProcess *start(const QStringList &args, bool passwords = true,
+                           const QMap<QString, QString> &more = {},
+                           const QString &program = R120_CLI);
     static Result finish(QProcess &proc);
     static Result run(const QStringList &args, bool passwords = true);
     static QStringList small(const QString &folder);
 };
 
-QProcess *tst_DemoDbCommand::start(const QStringList &args, bool passwords)
+QProcess *tst_DemoDbCommand::start(const QStringList &args, bool passwords,
+                                   const QMap<QString, QString> &more, const QString &program)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("R120_DEMO_PASSWORD");
@@ -44,9 +54,11 @@ QProcess *tst_DemoDbCommand::start(const QStringList &args, bool passwords)
         env.insert("R120_DEMO_PASSWORD", "demo-pw");
         env.insert("R120_ROLE_PASSWORD", "role-pw");
     }
+    for (auto it = more.begin(); it != more.end(); ++it)
+        env.insert(it.key(), it.value());
     auto *proc = new QProcess;
     proc->setProcessEnvironment(env);
-    proc->start(R120_CLI, args);
+    proc->start(program, args);
     return proc;
 }
 
@@ -180,6 +192,108 @@ void tst_DemoDbCommand::refusesWhileAnotherProcessWrites()
     QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
     QCOMPARE(r120::devdb::DemoPlantSummary::read(folder).days.size(), 6);
+}
+
+namespace {
+
+// The inodes of the schema files in `folder`, in the schemas' order (0 for
+// a missing one).
+QList<quint64> schemaFiles(const QString &folder)
+{
+    QList<quint64> inodes;
+    for (const QString &schema : r120::devdb::Schema::names()) {
+        struct stat st;
+        inodes << (stat(
+                       QFile::encodeName(r120::devdb::Schema::filePath(folder, schema)).constData(),
+                       &st) == 0
+                       ? quint64(st.st_ino)
+                       : 0);
+    }
+    return inodes;
+}
+
+// The steps of a replacement, as the tool's test build names them.
+QStringList replacementSteps(const QString &folder, const QStringList &args)
+{
+    QTemporaryDir logs;
+    const QString log = logs.filePath("steps.log");
+    std::unique_ptr<QProcess> proc(new QProcess);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("R120_DEMO_PASSWORD", "demo-pw");
+    env.insert("R120_ROLE_PASSWORD", "role-pw");
+    env.insert("R120_TEST_STEP_LOG", log);
+    proc->setProcessEnvironment(env);
+    proc->start(R120_CLI_STEPS, args);
+    if (!proc->waitForFinished(120000) || proc->exitCode() != 0 || !QFileInfo::exists(folder))
+        return {};
+    return readStepLog(log);
+}
+
+} // namespace
+
+void tst_DemoDbCommand::aSignalAtAnyStepLeavesOneWholeDatabase()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("db");
+    QCOMPARE(run(small(folder)).exitCode, 0);
+    const QStringList replace = small(folder) + QStringList {"--replace", "--seed", "6"};
+    const QStringList steps = replacementSteps(folder, replace);
+    QVERIFY2(steps.size() >= 12, qPrintable(steps.join(' ')));
+    qInfo("%lld signal points: %s", static_cast<long long>(steps.size()),
+          qPrintable(steps.join(' ')));
+    for (int step = 1; step <= steps.size(); ++step) {
+        const QString what = QString("SIGTERM at step %1 (%2)").arg(step).arg(steps.at(step - 1));
+        const QList<quint64> before = schemaFiles(folder);
+        std::unique_ptr<QProcess> proc(start(
+            replace, true, {{"R120_TEST_SIGNAL_STEP", QString::number(step)}}, R120_CLI_STEPS));
+        QVERIFY(proc->waitForFinished(120000));
+        QVERIFY2(proc->exitStatus() == QProcess::CrashExit && proc->exitCode() == SIGTERM,
+                 qPrintable(what + ": " + proc->readAllStandardError()));
+        // The old database or the new one, whole; nothing else beside it.
+        const QList<quint64> after = schemaFiles(folder);
+        int kept = 0;
+        for (int i = 0; i < after.size(); ++i) {
+            QVERIFY2(after.at(i) != 0, qPrintable(what));
+            kept += after.at(i) == before.at(i);
+        }
+        QVERIFY2(kept == 0 || kept == after.size(), qPrintable(what));
+        QCOMPARE(
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+            5);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList {"db"});
+        QCOMPARE(r120::devdb::DemoPlantSummary::read(folder).days.size(), 6);
+    }
+}
+
+void tst_DemoDbCommand::aKilledRunIsFinishedByTheNext()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("db");
+    QCOMPARE(run(small(folder)).exitCode, 0);
+    const QStringList replace = small(folder) + QStringList {"--replace", "--seed", "6"};
+    const QStringList steps = replacementSteps(folder, replace);
+    QVERIFY2(steps.size() >= 12, qPrintable(steps.join(' ')));
+    for (int step = 1; step <= steps.size(); ++step) {
+        const QString what = QString("SIGKILL at step %1 (%2)").arg(step).arg(steps.at(step - 1));
+        std::unique_ptr<QProcess> proc(
+            start(replace, true, {{"R120_TEST_KILL_STEP", QString::number(step)}}, R120_CLI_STEPS));
+        QVERIFY(proc->waitForFinished(120000));
+        QVERIFY2(proc->exitStatus() == QProcess::CrashExit, qPrintable(what));
+        // The next run, even one that keeps the database, finishes the
+        // swap or clears the build away.
+        const Result next = run(small(folder));
+        QVERIFY2(next.exitCode == 1 && next.err.contains("--replace"),
+                 qPrintable(what + ": " + next.err));
+        for (quint64 inode : schemaFiles(folder))
+            QVERIFY2(inode != 0, qPrintable(what));
+        QCOMPARE(
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+            5);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList {"db"});
+        QCOMPARE(r120::devdb::DemoPlantSummary::read(folder).days.size(), 6);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DemoDbCommand)

@@ -186,7 +186,9 @@ void QuartersReport::buildPageHeader()
 
 void QuartersReport::buildChamberGroup()
 {
-    Group &group = m_ppRel.addGroup(QStringLiteral("ppGroup2"), QStringLiteral("NUMERO_CAMARA"));
+    // A group per chamber by its identity: two chambers that share a number
+    // each keep their header and carcasses.
+    Group &group = m_ppRel.addGroup(QStringLiteral("ppGroup2"), QStringLiteral("ID_CAMARA"));
     group.setStartsNewPage(true);
     group.setOutlineField(QStringLiteral("CAMARA"));
     group.footer().setName(QStringLiteral("ppGroupFooterBand2"));

@@ -336,7 +336,9 @@ QStringList relatorio()
           << QStringLiteral("               FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA HH")
           << QStringLiteral("              WHERE HH.DATA_ABATE = :DATA_ABATE) H ON C.ID_CAMARA = "
                             "H.ID_CAMARA")
-          << QStringLiteral(" ORDER BY NUMERO_CAMARA, DATA");
+          // The chamber's identity between the two keeps the rows of two
+          // chambers with one number apart.
+          << QStringLiteral(" ORDER BY NUMERO_CAMARA, C.ID_CAMARA, DATA");
     return lines;
 }
 

@@ -92,9 +92,13 @@ constexpr std::array<Source, 2> legendSources {{
     {"Descrição", ColumnType::Text, "DESCRICAO"},
 }};
 
+const QString carcassFile = QStringLiteral("carcacas.csv");
+const QString summaryFile = QStringLiteral("resumo.csv");
+const QString legendFile = QStringLiteral("legenda.csv");
+
 DataTable carcassTable(const QuartersRun &run)
 {
-    return table(QStringLiteral("Carcaças"), QStringLiteral("carcacas.csv"),
+    return table(QStringLiteral("Carcaças"), carcassFile,
                  carcassSources(run.panel().imprimirNumeroEtiqueta));
 }
 
@@ -116,13 +120,11 @@ void addCarcasses(DataTable &carcasses, const QuartersRun &run)
 // The summary and the legend as their data sets stand.
 void addSummaryAndLegend(std::vector<DataTable> &out, QuartersDataSets &ds)
 {
-    DataTable resumo
-        = table(QStringLiteral("Resumo"), QStringLiteral("resumo.csv"), summarySources);
+    DataTable resumo = table(QStringLiteral("Resumo"), summaryFile, summarySources);
     const auto summaryFields = fieldsOf(summarySources, ds.cds_Resumo);
     for (ds.cds_Resumo.first(); !ds.cds_Resumo.eof(); ds.cds_Resumo.next())
         addRow(resumo, summaryFields);
-    DataTable legenda
-        = table(QStringLiteral("Legenda"), QStringLiteral("legenda.csv"), legendSources);
+    DataTable legenda = table(QStringLiteral("Legenda"), legendFile, legendSources);
     const auto legendFields = fieldsOf(legendSources, ds.cds_Legenda);
     for (ds.cds_Legenda.first(); !ds.cds_Legenda.eof(); ds.cds_Legenda.next())
         addRow(legenda, legendFields);
@@ -159,6 +161,11 @@ std::vector<DataTable> QuartersTables::take()
     return out;
 }
 
+QStringList QuartersTables::csvFileNames()
+{
+    return {carcassFile, summaryFile, legendFile};
+}
+
 std::vector<DataTable> QuartersTables::collect(QuartersRun &run)
 {
     QuartersDataSets &ds = run.dataSets();
@@ -166,17 +173,18 @@ std::vector<DataTable> QuartersTables::collect(QuartersRun &run)
     DataTable carcasses = carcassTable(run);
 
     // A chamber with more than one opening record of the day has a row for
-    // each; its header and carcasses come from the first.
+    // each; its header and carcasses come from the first. Chambers are told
+    // apart by their identity: two may share a number.
     db::DataSet &chambers = ds.cds_Relatorio;
     const int recNo = chambers.recNo();
     db::Value previous;
     bool first = true;
     for (chambers.first(); !chambers.eof(); chambers.next()) {
-        const db::Value number = chambers.fieldByName(QStringLiteral("NUMERO_CAMARA")).value();
-        if (!first && number == previous)
+        const db::Value chamber = chambers.fieldByName(QStringLiteral("ID_CAMARA")).value();
+        if (!first && chamber == previous)
             continue;
         first = false;
-        previous = number;
+        previous = chamber;
         ds.openChamber(filters);
         addCarcasses(carcasses, run);
     }
