@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,7 @@ struct ChamberParts
     db::ResultSet result;
     std::map<double, std::pair<size_t, size_t>> parts; // ID_CAMARA -> [begin, end)
 
-    void take(db::ResultSet fetched, const char *statement,
+    void read(db::ResultSet fetched, const char *statement,
               std::initializer_list<const char *> order, bool distinct)
     {
         result = std::move(fetched);
@@ -105,34 +106,36 @@ struct ChamberParts
         }
     }
 
-    // The chamber's rows without the chamber column, as a result of their
-    // own; no rows for a chamber the statement did not return.
-    db::ResultSet part(double idCamara) const
+    // Takes the chamber's rows out, without the chamber column, as a result
+    // of their own: what is served is not kept twice, and the result shrinks
+    // as the report walks the chambers. No rows for a chamber the statement
+    // did not return; false when the chamber's rows were taken before.
+    bool take(double idCamara, db::ResultSet &out)
     {
-        db::ResultSet out;
         out.columns = result.columns;
+        out.rows.clear();
         const auto chamber
             = std::find_if(out.columns.begin(), out.columns.end(), [](const db::ColumnInfo &c) {
                   return c.name.compare(QLatin1String("ID_CAMARA"), Qt::CaseInsensitive) == 0;
               });
-        const size_t skip = static_cast<size_t>(chamber - out.columns.begin());
+        const auto skip = chamber - out.columns.begin();
         out.columns.erase(chamber);
+        if (taken.count(idCamara))
+            return false;
+        taken.insert(idCamara);
         const auto found = parts.find(idCamara);
         if (found == parts.end())
-            return out;
+            return true;
         out.rows.reserve(found->second.second - found->second.first);
         for (size_t i = found->second.first; i < found->second.second; ++i) {
-            const std::vector<db::Value> &row = result.rows[i];
-            std::vector<db::Value> values;
-            values.reserve(row.size() - 1);
-            for (size_t c = 0; c < row.size(); ++c) {
-                if (c != skip)
-                    values.push_back(row[c]);
-            }
-            out.rows.push_back(std::move(values));
+            std::vector<db::Value> row = std::move(result.rows[i]);
+            row.erase(row.begin() + skip);
+            out.rows.push_back(std::move(row));
         }
-        return out;
+        return true;
     }
+
+    std::set<double> taken;
 };
 
 } // namespace
@@ -149,6 +152,11 @@ struct QuartersDataSets::RunRows
     qint16 filtrarTipoPeca = 0;
     ChamberParts lotes;
     ChamberParts classificado;
+    // The chamber served last, kept for its re-opens (its header repeated
+    // at the top of each further page).
+    std::optional<double> served;
+    db::ResultSet servedLotes;
+    db::ResultSet servedClassificado;
 
     bool readFor(const db::Value &linha, const db::Value &abate, const RunFilters &f) const
     {
@@ -269,35 +277,45 @@ void QuartersDataSets::openChamber(const RunFilters &filters)
             = cds_Relatorio.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).value();
         const db::Value dataAbate = cds_Relatorio.fieldByName(QStringLiteral("DATA_ABATE")).value();
 
-        if (!m_runRows || !m_runRows->readFor(idLinha, dataAbate, filters)) {
+        const double chamber = idCamara.toDouble();
+        const bool current = m_runRows && m_runRows->readFor(idLinha, dataAbate, filters);
+        // A chamber served before another one was: read the run's rows again.
+        const bool again = current && m_runRows->served != chamber
+            && m_runRows->classificado.taken.count(chamber);
+        if (!current || again) {
             m_runRows.reset();
-            auto rows = std::make_unique<RunRows>();
-            rows->idLinha = idLinha;
-            rows->dataAbate = dataAbate;
-            rows->dataBase = filters.dataBase;
-            rows->filtrarProcedencia = filters.filtrarProcedencia;
-            rows->filtrarTipoPeca = filters.filtrarTipoPeca;
+            auto fresh = std::make_unique<RunRows>();
+            fresh->idLinha = idLinha;
+            fresh->dataAbate = dataAbate;
+            fresh->dataBase = filters.dataBase;
+            fresh->filtrarProcedencia = filters.filtrarProcedencia;
+            fresh->filtrarTipoPeca = filters.filtrarTipoPeca;
 
             Q_Lotes.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).setAsFloat(idLinha.toDouble());
             Q_Lotes.paramByName(QStringLiteral("DATA_ABATE")).setValue(dataAbate);
             setFilterFlags(Q_Lotes, filters);
-            rows->lotes.take(Q_Lotes.fetchAll(), "Q_Lotes", {"LOTE"}, true);
+            fresh->lotes.read(Q_Lotes.fetchAll(), "Q_Lotes", {"LOTE"}, true);
 
             Q_Classificado.paramByName(QStringLiteral("ID_LINHA_PRODUCAO"))
                 .setAsFloat(idLinha.toDouble());
             Q_Classificado.paramByName(QStringLiteral("DATA_ABATE")).setValue(dataAbate);
             setDate(Q_Classificado, "DATA_BASE", filters.dataBase);
             setFilterFlags(Q_Classificado, filters);
-            rows->classificado.take(Q_Classificado.fetchAll(), "Q_Classificado",
-                                    {"SEQ_LOTE", "SEQUENCIA_ABATE", "BANDA"}, false);
-            m_runRows = std::move(rows);
+            fresh->classificado.read(Q_Classificado.fetchAll(), "Q_Classificado",
+                                     {"SEQ_LOTE", "SEQUENCIA_ABATE", "BANDA"}, false);
+            m_runRows = std::move(fresh);
         }
 
-        const double chamber = idCamara.toDouble();
+        RunRows &rows = *m_runRows;
+        if (rows.served != chamber) {
+            rows.lotes.take(chamber, rows.servedLotes);
+            rows.classificado.take(chamber, rows.servedClassificado);
+            rows.served = chamber;
+        }
         cds_lotes.close();
-        cds_lotes.open(m_runRows->lotes.part(chamber));
+        cds_lotes.open(rows.servedLotes);
         cds_classificado.close();
-        cds_classificado.open(m_runRows->classificado.part(chamber));
+        cds_classificado.open(rows.servedClassificado);
     });
 }
 
