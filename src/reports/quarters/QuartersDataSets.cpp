@@ -194,10 +194,11 @@ QuartersDataSets::QuartersDataSets(db::Connection &connection)
         cds_Relatorio.setFieldType(QLatin1String(name), db::DataType::DateTime);
 }
 
-QuartersDataSets::~QuartersDataSets()
-{
-    endRun();
-}
+// A snapshot still open here (a preview closed before its summary) is not
+// ended: the session module, and its connection, may already be gone when
+// the window goes. The connection ends it when it closes, and the next run
+// on it ends it first.
+QuartersDataSets::~QuartersDataSets() = default;
 
 void QuartersDataSets::beginRun()
 {
