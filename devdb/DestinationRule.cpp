@@ -492,12 +492,16 @@ void DestinationRule::release()
 void DestinationRule::statementEnded()
 {
     d->checked = false;
-    // Inside a transaction a later rollback would leave what was read
-    // behind without changing any version the rule checks. A statement
-    // that changed rows makes it stale: let it go now rather than hold it
-    // until the next question (a report writes its legend keys after its
-    // last question).
-    if (!sqlite3_get_autocommit(d->db) || sqlite3_total_changes64(d->db) != d->changes)
+    // Inside a transaction that wrote to a schema the rule reads, a later
+    // rollback would leave what was read behind without changing any version
+    // the rule checks. A read transaction (a report's snapshot, whose only
+    // writes are its session-private filter keys) keeps it: nothing it read
+    // can change before the transaction ends. A statement that changed rows
+    // makes it stale: let it go now rather than hold it until the next
+    // question (a report writes its legend keys after its last question).
+    const bool wroteRead = sqlite3_txn_state(d->db, "KORVA_PEC") == SQLITE_TXN_WRITE
+        || sqlite3_txn_state(d->db, "KORVA_PCP") == SQLITE_TXN_WRITE;
+    if (wroteRead || sqlite3_total_changes64(d->db) != d->changes)
         d->clear();
 }
 

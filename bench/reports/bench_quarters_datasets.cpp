@@ -107,6 +107,9 @@ int main(int argc, char *argv[])
         cpu = now;
         return lap;
     };
+    // One run: one snapshot from the chamber list to the legend.
+    const quint64 statementsBefore = connection.statementCount();
+    ds.beginRun();
     ds.openRelatorio(filters);
     const double tChambers = lapMs(t);
     const double cChambers = cpuLap();
@@ -143,6 +146,7 @@ int main(int argc, char *argv[])
     ds.openLegenda();
     const double tLegend = lapMs(t);
     const double cLegend = cpuLap();
+    const quint64 statements = connection.statementCount() - statementsBefore;
     const double total = tChambers + tPerChamber + tSummary + tLegend;
     const double cTotal = cChambers + cPerChamber + cSummary + cLegend;
 
@@ -163,9 +167,11 @@ int main(int argc, char *argv[])
     out << QStringLiteral("  legend (key 5 + Q_Legenda)    %1 ms, %2 rows\n")
                .arg(tLegend, 8, 'f', 1)
                .arg(ds.cds_Legenda.recordCount());
-    out << QStringLiteral("  all data sets                 %1 ms; peak memory %2 MB\n")
+    out << QStringLiteral("  all data sets                 %1 ms; peak memory %2 MB; %3 statements "
+                          "(with the legend's key writes)\n")
                .arg(total, 8, 'f', 1)
-               .arg(peakMegabytes());
+               .arg(peakMegabytes())
+               .arg(statements);
     out << QStringLiteral("  processor time: chambers %1 ms, per chamber %2 ms, summary %3 ms, "
                           "legend %4 ms, all %5 ms\n")
                .arg(cChambers, 0, 'f', 1)
@@ -174,16 +180,11 @@ int main(int argc, char *argv[])
                .arg(cLegend, 0, 'f', 1)
                .arg(cTotal, 0, 'f', 1);
 
-    // The per-chamber time split between its two statements: the lots
-    // statement run again alone for every chamber, after the timed phases.
-    double cLots = 0;
-    for (ds.cds_Relatorio.first(); !ds.cds_Relatorio.eof(); ds.cds_Relatorio.next()) {
-        ds.openChamber(filters);
-        const double start = cpuMs();
-        ds.cds_lotes.close();
-        ds.cds_lotes.open();
-        cLots += cpuMs() - start;
-    }
+    // The per-chamber time split between the run's two statements: the lots
+    // statement run again alone, after the timed phases.
+    const double start = cpuMs();
+    ds.Q_Lotes.fetchAll();
+    const double cLots = cpuMs() - start;
     out << QStringLiteral("  per chamber, processor time: lots (Q_Lotes) %1 ms, carcasses "
                           "(Q_Classificado) %2 ms\n")
                .arg(cLots, 0, 'f', 1)

@@ -58,6 +58,9 @@ int main(int argc, char *argv[])
     quarters::QuartersRun run(ds);
     ds.openLinhaProducao();
     run.readPrintOption(1);
+    // Statements of the run (each one a round trip to a server): filter
+    // keys, chambers, lots and carcasses, summary, legend keys and legend.
+    const quint64 statementsBefore = connection.statementCount();
     run.prepare(busiestDayPanel(plant));
     const double tPrepare = lapMs(t);
     const double cPrepare = cpuLap();
@@ -72,6 +75,7 @@ int main(int argc, char *argv[])
     if (xlsx)
         tables = std::make_unique<quarters::QuartersTables>(run);
     const auto doc = run.generate();
+    const quint64 statements = connection.statementCount() - statementsBefore;
     const double tGenerate = lapMs(t);
     const double cGenerate = cpuLap();
     report::PdfDevice::write(*doc, pdf);
@@ -125,6 +129,7 @@ int main(int argc, char *argv[])
                .arg(cTotal, 0, 'f', 1);
     out << "  peak memory " << peakMegabytes() << " MB (" << baseline
         << " MB after generating the plant; goal < 200)\n";
+    out << "  statements per run " << statements << " (filter keys to legend)\n";
     out << "  outline: " << bookmarked.size() << " top-level entries, every chamber "
         << (outlineOk ? "listed" : "NOT listed") << "\n";
     return outlineOk ? 0 : 1;

@@ -99,6 +99,10 @@ std::vector<CatalogStatement> StatementCatalog::collect()
     c.add(QStringLiteral("QuartersSql resumo"), sql::resumo());
     c.add(QStringLiteral("QuartersSql legenda"), sql::legenda());
     c.add(QStringLiteral("QuartersSql codigoCamara"), sql::codigoCamara());
+    // The window's pickers: the statements the multi-select filter dialog
+    // opens (it reads them as the inner part of its own search statement).
+    c.add(QStringLiteral("QuartersSql camaraPicker"), sql::camaraPicker());
+    c.add(QStringLiteral("QuartersSql destinoPicker"), sql::destinoPicker());
 
     return c.take();
 }

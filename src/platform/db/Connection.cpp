@@ -125,10 +125,36 @@ DriverSession &Connection::session()
 template<typename Run> auto Connection::guarded(const QString &sql, Run run)
 {
     DriverSession &open = session();
+    ++m_statementCount;
     if (m_monitor)
         m_monitor(sql);
     try {
         return run(open);
+    } catch (const DatabaseError &e) {
+        if (e.category() == ErrorCategory::Connection)
+            close();
+        throw;
+    }
+}
+
+void Connection::beginSnapshot()
+{
+    DriverSession &open = session();
+    try {
+        open.beginSnapshot();
+    } catch (const DatabaseError &e) {
+        if (e.category() == ErrorCategory::Connection)
+            close();
+        throw;
+    }
+}
+
+void Connection::endSnapshot()
+{
+    if (!m_session)
+        return;
+    try {
+        m_session->endSnapshot();
     } catch (const DatabaseError &e) {
         if (e.category() == ErrorCategory::Connection)
             close();

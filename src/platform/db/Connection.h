@@ -59,6 +59,18 @@ public:
     void setAfterConnect(Callback cb) { m_afterConnect = std::move(cb); }
 
     void setStatementMonitor(StatementMonitor monitor) { m_monitor = std::move(monitor); }
+    // Statements sent on this connection so far (each one a round trip to
+    // the server), whether they succeeded or not; the session set-up's
+    // included.
+    quint64 statementCount() const { return m_statementCount; }
+
+    // One consistent read for a run of statements (see DriverSession): opens
+    // the session first when needed. endSnapshot() does nothing without an
+    // open snapshot, also when the session closed since (a lost connection
+    // ends its snapshot with it).
+    void beginSnapshot();
+    void endSnapshot();
+    bool inSnapshot() const { return m_session && m_session->inSnapshot(); }
 
     const TypeMap &typeMap() const { return m_typeMap; }
     void setTypeMap(TypeMap rules) { m_typeMap = std::move(rules); }
@@ -95,6 +107,7 @@ private:
     Callback m_afterConnect;
     TypeMap m_typeMap;
     StatementMonitor m_monitor;
+    quint64 m_statementCount = 0;
     std::unique_ptr<DriverSession> m_session;
     bool m_opening = false;
 };

@@ -47,7 +47,12 @@ void DataSet::open()
         return;
     if (!m_query)
         throw DatabaseError(0, QStringLiteral("[R120] Data set has no query"));
-    ResultSet result = m_query->fetchAll();
+    open(m_query->fetchAll());
+}
+
+void DataSet::open(ResultSet result)
+{
+    close();
 
     for (size_t c = 0; c < result.columns.size(); ++c) {
         ColumnInfo &column = result.columns[c];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DataType.h"
+#include "platform/db/Driver.h"
 #include "platform/db/Field.h"
 #include "platform/db/Value.h"
 
@@ -35,6 +36,10 @@ public:
     void setQuery(Query *query); // closes first
 
     void open();
+    // Opens on rows fetched elsewhere (one chamber's part of a result read
+    // for a whole run, say) instead of running the query: the columns and
+    // rows as given, with the field types set on this data set applied.
+    void open(ResultSet result);
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }

@@ -81,6 +81,17 @@ public:
     // sends the text again at every run.
     std::shared_ptr<PreparedStatement> prepare(const QString &sql);
 
+    // A consistent read across several statements: from beginSnapshot()
+    // until endSnapshot() every statement of the session reads one committed
+    // state of the database, whatever other sessions commit meanwhile, while
+    // the session's own writes (its private filter keys) still work and are
+    // seen by its later statements. endSnapshot() commits those writes and
+    // lets the next statement read the database as it then stands; it does
+    // nothing when no snapshot is open. A snapshot ends with its session.
+    virtual void beginSnapshot() = 0;
+    virtual void endSnapshot() = 0;
+    virtual bool inSnapshot() const = 0;
+
 protected:
     // The driver's own prepared statement, or null to send the text each
     // time.

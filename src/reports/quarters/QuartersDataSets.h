@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
 
+#include <memory>
 #include <optional>
 
 namespace r120::db {
@@ -27,10 +28,24 @@ struct RunFilters
 // report's band events and the window call the open* steps; each sets
 // exactly the parameters its data set takes, from where the window takes
 // them.
+//
+// The lots and carcasses are read once for every chamber of the chamber
+// list (Q_Lotes and Q_Classificado run for all of them, ordered by chamber);
+// each chamber's open serves its part of that result. openRelatorio() and a
+// run's new snapshot let go of it, so the next chamber runs them again.
+//
+// A run (beginRun) reads one committed state of the plant: its filter keys,
+// chambers, lots, carcasses, summary and legend. The legend, the last data
+// set a report reads, ends it, as does a failure of any data set; a report
+// generated again (printed from the preview) takes a new snapshot at its
+// first chamber or its summary.
 class QuartersDataSets
 {
 public:
     explicit QuartersDataSets(db::Connection &connection);
+    ~QuartersDataSets();
+    QuartersDataSets(const QuartersDataSets &) = delete;
+    QuartersDataSets &operator=(const QuartersDataSets &) = delete;
 
     db::Connection &connection() const { return *m_connection; }
 
@@ -44,8 +59,15 @@ public:
     void openChamber(const RunFilters &filters);
     // Summary of every active chamber.
     void openResumo(const RunFilters &filters);
-    // Legend of the codes in filter key 5.
+    // Legend of the codes in filter key 5; ends the run's snapshot.
     void openLegenda();
+
+    // Starts a run's consistent read (ending one still open); database
+    // errors propagate.
+    void beginRun();
+    // Ends it; never raises (a failure to commit is logged nowhere: the
+    // run's reads are done, and its key writes are the session's own).
+    void endRun() noexcept;
 
     db::Query Q_LinhaProducao;
     db::Query Q_Relatorio;
@@ -62,7 +84,16 @@ public:
     db::DataSet cds_Legenda;
 
 private:
+    struct RunRows;
+    // Starts the snapshot of a report generated again (a run is prepared
+    // and its snapshot ended).
+    void renewSnapshot();
+    // Runs `open`, ending the run's snapshot when it fails.
+    template<typename Open> void inRun(Open open);
+
     db::Connection *m_connection;
+    std::unique_ptr<RunRows> m_runRows; // lots and carcasses of every chamber
+    bool m_runPrepared = false;
 };
 
 } // namespace r120::quarters

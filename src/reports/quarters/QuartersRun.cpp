@@ -129,20 +129,37 @@ void QuartersRun::prepare(const FilterPanel &panel)
     if (panel.filtrarTipoPeca && !anyPiece)
         throw PieceTypeRequired();
     m_panel = panel;
-    if (panel.filtrarTipoPeca)
-        CarregarFiltroTipoPeca();
-    else
-        filtrarTipoPeca = 0; // key 6 stays as it is: the flag turns it off
+    // Everything the run reads, from its own filter keys to the legend,
+    // comes from one committed state of the plant.
+    m_dataSets.beginRun();
+    try {
+        if (panel.filtrarTipoPeca)
+            CarregarFiltroTipoPeca();
+        else
+            filtrarTipoPeca = 0; // key 6 stays as it is: the flag turns it off
 
-    CarregarFiltroProcedencia();
-    CarregarFiltroCamara();
-    m_dataSets.openRelatorio(filters());
+        CarregarFiltroProcedencia();
+        CarregarFiltroCamara();
+        m_dataSets.openRelatorio(filters());
+    } catch (...) {
+        // the keys written so far stay, as the session's automatic commit
+        // would have kept them
+        m_dataSets.endRun();
+        throw;
+    }
     m_report.showLabelNumbers(panel.imprimirNumeroEtiqueta);
 }
 
 std::shared_ptr<report::Document> QuartersRun::generate()
 {
-    return report::Generator::generate(m_report.ppRel());
+    try {
+        std::shared_ptr<report::Document> document = report::Generator::generate(m_report.ppRel());
+        m_dataSets.endRun();
+        return document;
+    } catch (...) {
+        m_dataSets.endRun();
+        throw;
+    }
 }
 
 std::unique_ptr<report::Generator> QuartersRun::generator()

@@ -17,10 +17,24 @@ bool outerQuarters(Core core)
     return core == Core::Classificado || core == Core::Resumo;
 }
 
-// The statements run for one chamber at a time.
-bool byChamber(Core core)
+// The statements run once for every chosen chamber of a run, their rows
+// ordered by chamber (the report serves each chamber from that one result).
+bool perRun(Core core)
 {
     return core == Core::Classificado || core == Core::Lotes;
+}
+
+// The codes of the chosen chambers: those in filter key 1, or every chamber
+// when key 1 has none. `indent` lines up the continuation lines under the
+// opening parenthesis, which the caller writes.
+QStringList chosenChamberCodes(const QString &indent)
+{
+    return {QStringLiteral("(SELECT CI.NUMERO FROM KORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1"),
+            indent + QStringLiteral("UNION ALL"),
+            indent + QStringLiteral("SELECT CC.CODIGO_CAMARA FROM KORVA_MAT.CAMARA CC"),
+            indent
+                + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM KORVA.CLAUSULA_IN CK WHERE "
+                                 "CK.CHAVE = 1))")};
 }
 
 // The band-split flag of the purchase order's company (no parameters row
@@ -92,14 +106,6 @@ QStringList quarterCore(Core core, Half half)
                                 "E.ID_ENDERECO_ALMOXARIFADO IN (R.ID_ENDERECO_ALMOXARIFADO,")
               << QStringLiteral("       COALESCE(R.ID_ENDERECO_ALMOXARIFADO_B, "
                                 "R.ID_ENDERECO_ALMOXARIFADO))");
-    } else if (sideB && byChamber(core)) {
-        // Side B lies at its own address, or at side A's when it has none;
-        // said as two conditions, each finds the chamber's carcasses of the
-        // day through its own address index.
-        lines << QStringLiteral("  JOIN KORVA_MAT.ENDERECO_ALMOXARIFADO E ON "
-                                "(R.ID_ENDERECO_ALMOXARIFADO_B = E.ID_ENDERECO_ALMOXARIFADO")
-              << QStringLiteral("       OR (R.ID_ENDERECO_ALMOXARIFADO_B IS NULL AND "
-                                "R.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO))");
     } else {
         lines << QStringLiteral("  JOIN KORVA_MAT.ENDERECO_ALMOXARIFADO E ON %1 = "
                                 "E.ID_ENDERECO_ALMOXARIFADO")
@@ -135,22 +141,27 @@ QStringList quarterCore(Core core, Half half)
           << QStringLiteral("   AND R.DATA_ABATE = :DATA_ABATE");
 
     // Chamber.
-    if (byChamber(core)) {
-        lines << QStringLiteral("   AND E.ID_CAMARA = :ID_CAMARA");
+    if (perRun(core)) {
+        // the chambers of the chamber list: active, of type 'C' and chosen
+        QStringList chosen = chosenChamberCodes(QStringLiteral("                       "
+                                                               "                    "));
+        chosen.first().prepend(
+            QStringLiteral("                          AND CR.CODIGO_CAMARA IN "));
+        lines << QStringLiteral("   AND E.ID_CAMARA IN (SELECT CR.ID_CAMARA FROM KORVA_MAT.CAMARA "
+                                "CR")
+              << QStringLiteral("                        WHERE CR.ATIVO = 1 AND CR.TIPO_CAMARA = "
+                                "'C'")
+              << chosen;
+        lines.last() += QLatin1Char(')');
     } else {
         lines << QStringLiteral("   AND C.ATIVO = 1")
               << QStringLiteral("   AND C.TIPO_CAMARA = 'C'");
     }
     if (core == Core::Relatorio) {
         // the chosen chambers, or every chamber when none was chosen
-        lines << QStringLiteral(
-            "   AND C.CODIGO_CAMARA IN (SELECT CI.NUMERO FROM KORVA.CLAUSULA_IN "
-            "CI WHERE CI.CHAVE = 1")
-              << QStringLiteral("                           UNION ALL")
-              << QStringLiteral("                           SELECT CC.CODIGO_CAMARA FROM "
-                                "KORVA_MAT.CAMARA CC")
-              << QStringLiteral("                            WHERE NOT EXISTS (SELECT 1 FROM "
-                                "KORVA.CLAUSULA_IN CK WHERE CK.CHAVE = 1))");
+        QStringList chosen = chosenChamberCodes(QStringLiteral("                           "));
+        chosen.first().prepend(QStringLiteral("   AND C.CODIGO_CAMARA IN "));
+        lines << chosen;
     }
     if (core == Core::Lotes)
         lines << QStringLiteral("   AND R.RESULTADO_CLASSIFICACAO = 'EX'");
@@ -222,7 +233,8 @@ QStringList relatorioKeys()
 QStringList classificadoHalf(Half half)
 {
     QStringList lines {
-        QStringLiteral("SELECT %1 AS BANDA,").arg(bandaColumn(half)),
+        QStringLiteral("SELECT E.ID_CAMARA,"),
+        QStringLiteral("       %1 AS BANDA,").arg(bandaColumn(half)),
         QStringLiteral("       R.SEQUENCIA_ABATE,"),
         QStringLiteral("       L.SEQUENCIA AS SEQ_LOTE,"),
         QStringLiteral("       NVL(D.NUMERO_DIA, R.NUMERO_BRINCO) AS NUMERO_DIA,"),
@@ -262,7 +274,7 @@ QStringList resumoHalf(Half half)
 
 QStringList lotesHalf(Half half)
 {
-    return QStringList {QStringLiteral("SELECT L.SEQUENCIA AS LOTE")}
+    return QStringList {QStringLiteral("SELECT E.ID_CAMARA, L.SEQUENCIA AS LOTE")}
     + quarterCore(Core::Lotes, half);
 }
 
@@ -344,12 +356,12 @@ QStringList relatorio()
 
 QStringList classificado()
 {
-    // The carcass rows are grouped once and counted from that result (the
-    // chamber's total on every row), rather than by a window over them.
+    // The carcass rows are grouped once; each chamber's total (on every row
+    // of the chamber) is counted from that result.
     QStringList lines {
         QStringLiteral("WITH X AS"),
-        QStringLiteral(
-            "       (SELECT BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, CLASSIFICACAO,"),
+        QStringLiteral("       (SELECT ID_CAMARA, BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, "
+                       "CLASSIFICACAO,"),
         QStringLiteral("               ID_DESTINO_ABATE, STATUS, QTDE_ANOMALIAS,"),
         QStringLiteral("               MAX(ETIQUETA_TRASEIRO) AS ETIQUETA_TRASEIRO,"),
         QStringLiteral("               MAX(ETIQUETA_PA) AS ETIQUETA_PA,"),
@@ -361,21 +373,24 @@ QStringList classificado()
     };
     lines << unionAll(classificadoHalf(Half::SideA), classificadoHalf(Half::SideB));
     lines << QStringLiteral("               )")
-          << QStringLiteral("         GROUP BY BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, "
-                            "CLASSIFICACAO,")
+          << QStringLiteral("         GROUP BY ID_CAMARA, BANDA, SEQUENCIA_ABATE, SEQ_LOTE, "
+                            "NUMERO_DIA, CLASSIFICACAO,")
           << QStringLiteral("                  ID_DESTINO_ABATE, STATUS, QTDE_ANOMALIAS)")
-          << QStringLiteral("SELECT X.*, (SELECT COUNT(1) FROM X) AS TOTAL_CAMARA")
-          << QStringLiteral("  FROM X")
-          << QStringLiteral(" ORDER BY SEQ_LOTE, SEQUENCIA_ABATE, BANDA");
+          << QStringLiteral("SELECT X.*, T.TOTAL_CAMARA") << QStringLiteral("  FROM X")
+          << QStringLiteral("  JOIN (SELECT ID_CAMARA, COUNT(1) AS TOTAL_CAMARA FROM X GROUP BY "
+                            "ID_CAMARA) T")
+          << QStringLiteral("    ON T.ID_CAMARA = X.ID_CAMARA")
+          << QStringLiteral(" ORDER BY X.ID_CAMARA, X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA");
     return lines;
 }
 
 QStringList lotes()
 {
-    QStringList lines {QStringLiteral("SELECT DISTINCT LOTE"), QStringLiteral("  FROM (")};
+    QStringList lines {QStringLiteral("SELECT DISTINCT ID_CAMARA, LOTE"),
+                       QStringLiteral("  FROM (")};
     lines << QStringLiteral("/* RASTREADOS */");
     lines << unionAll(lotesHalf(Half::SideA), lotesHalf(Half::SideB));
-    lines << QStringLiteral(" )") << QStringLiteral(" ORDER BY LOTE");
+    lines << QStringLiteral(" )") << QStringLiteral(" ORDER BY ID_CAMARA, LOTE");
     return lines;
 }
 

@@ -12,8 +12,10 @@ namespace sql {
 QStringList linhaProducao(); // production lines the user may choose
 QStringList opcaoImpressao(); // company print option, :codigo_empresa
 QStringList relatorio(); // chambers of a line and slaughter date
-QStringList classificado(); // carcass sides still in one chamber on the base date
-QStringList lotes(); // traced lots of one chamber
+// Carcass sides still in stock on the base date, and traced lots, of every
+// chosen chamber of a run, ordered by chamber (ID_CAMARA first).
+QStringList classificado();
+QStringList lotes();
 QStringList resumo(); // summary by chamber, side, code and status
 QStringList legenda(); // legend of the codes in filter key 5
 QStringList codigoCamara(); // the code users know a chamber by, of :ID_CAMARA

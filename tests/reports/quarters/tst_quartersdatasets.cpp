@@ -2,6 +2,7 @@
 #include "devdb/DevdbTestSupport.h"
 #include "platform/db/DateTime.h"
 #include "reports/quarters/QuartersDataSets.h"
+#include "support/Checks.h"
 #include "support/PlantFixture.h"
 
 #include <QtTest>
@@ -122,6 +123,9 @@ private slots:
     void badInputNeverShowsOtherRows();
     void sameRowsWithoutTheDayIndex_data();
     void sameRowsWithoutTheDayIndex();
+    void chambersServedFromOneReadPerRun();
+    void rowsOutOfOrderFailTheRun_data();
+    void rowsOutOfOrderFailTheRun();
 };
 
 void tst_QuartersDataSets::baseDateRule_data()
@@ -473,6 +477,111 @@ void tst_QuartersDataSets::badInputNeverShowsOtherRows()
     ds.openRelatorio(run());
     ds.openChamber(f);
     QCOMPARE(ds.cds_classificado.recordCount(), 1);
+}
+
+namespace {
+
+// Two chambers: chamber 1 holds lots 2 and 4, chamber 2 lot 3; in chamber 1
+// the carcass of lot 4 is slaughtered first, on side A, and the one of lot 2
+// on side B.
+void twoChambers(F &plant)
+{
+    plant.chamber(1, 101);
+    plant.chamber(2, 102);
+    plant.typing(1);
+    for (int lot = 2; lot <= 4; ++lot)
+        plant.lot(lot, lot, F::MI);
+    plant.add(F::Carcass(1).sequencia(2).lot(2).chamber(1).typing(1).resultado("EX"));
+    plant.add(F::Quarter(1, 1).banda(2));
+    plant.add(F::Carcass(2).sequencia(1).lot(4).chamber(1).typing(1).resultado("EX"));
+    plant.add(F::Quarter(2, 2).banda(1));
+    plant.add(F::Carcass(3).sequencia(3).lot(3).chamber(2).typing(1).resultado("EX"));
+    plant.add(F::Quarter(3, 3).banda(1));
+}
+
+// "BANDA:SEQ" of carcass rows as carcassRows() gives them.
+QStringList sidesAndSequences(const QStringList &rows)
+{
+    QStringList out;
+    for (const QString &row : rows)
+        out << row.section(':', 0, 1);
+    return out;
+}
+
+} // namespace
+
+// Each chamber's lots and carcasses come from one read for the run: a
+// chamber opened again (its header repeated on a new page) shows the same
+// rows without asking the server, and the next run reads the plant again.
+void tst_QuartersDataSets::chambersServedFromOneReadPerRun()
+{
+    F plant;
+    twoChambers(plant);
+    QuartersDataSets ds(plant.connection());
+    int statements = 0;
+    plant.connection().setStatementMonitor([&statements](const QString &) { ++statements; });
+    QStringList rows;
+    R120_CHECK(rows = carcassRows(ds, 1, run()));
+    QCOMPARE(sidesAndSequences(rows), QStringList({"B:2", "A:1"}));
+    QCOMPARE(ds.cds_classificado.fieldByName("TOTAL_CAMARA").asInteger(), 2);
+    QCOMPARE(column(ds.cds_lotes, "LOTE"), QStringList({"2", "4"}));
+    QCOMPARE(statements, 3); // chambers, lots, carcasses
+    ds.cds_Relatorio.last();
+    R120_CHECK(ds.openChamber(run()));
+    QCOMPARE(column(ds.cds_lotes, "LOTE"), QStringList({"3"}));
+    QCOMPARE(ds.cds_classificado.recordCount(), 1);
+    QCOMPARE(ds.cds_classificado.fieldByName("TOTAL_CAMARA").asInteger(), 1);
+    QCOMPARE(statements, 3);
+
+    // Carcass 3 moves to chamber 1: the next run sees it there.
+    plant.exec("UPDATE KORVA_PEC.REGISTRO_ABATE SET ID_ENDERECO_ALMOXARIFADO = (SELECT "
+               "ID_ENDERECO_ALMOXARIFADO FROM KORVA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = "
+               "1) WHERE ID_REGISTRO_ABATE = 3");
+    plant.connection().setStatementMonitor(nullptr);
+    R120_CHECK(rows = carcassRows(ds, 1, run()));
+    QCOMPARE(sidesAndSequences(rows), QStringList({"B:2", "A:3", "A:1"}));
+    QCOMPARE(column(ds.cds_lotes, "LOTE"), QStringList({"2", "3", "4"}));
+    QCOMPARE(ds.cds_Relatorio.recordCount(), 1);
+}
+
+void tst_QuartersDataSets::rowsOutOfOrderFailTheRun_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("order"); // the ORDER BY line as wrongly edited
+    const QString carcasses = " ORDER BY X.ID_CAMARA, X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA";
+    QTest::newRow("carcasses without ORDER BY") << carcasses << QString();
+    QTest::newRow("carcasses by slaughter sequence")
+        << carcasses << QString(" ORDER BY X.SEQUENCIA_ABATE");
+    QTest::newRow("carcasses, chambers interleaved")
+        << carcasses << QString(" ORDER BY X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA");
+    QTest::newRow("lots, chambers interleaved")
+        << QString(" ORDER BY ID_CAMARA, LOTE") << QString(" ORDER BY LOTE");
+}
+
+// A statement whose ORDER BY a wrong edit lost or changed gives rows the
+// report cannot serve chamber by chamber: the run fails with a clear error
+// rather than print a chamber twice, in part or out of order.
+void tst_QuartersDataSets::rowsOutOfOrderFailTheRun()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, order);
+    F plant;
+    twoChambers(plant);
+    QuartersDataSets ds(plant.connection());
+    const bool lots = !statement.contains("X.");
+    db::Query &q = lots ? ds.Q_Lotes : ds.Q_Classificado;
+    QStringList lines = q.sql();
+    QVERIFY(lines.removeAll(statement) == 1);
+    if (!order.isEmpty())
+        lines << order;
+    q.setSql(lines);
+    R120_CHECK(ds.openRelatorio(run()));
+    const auto e = r120::test::expectThrow<db::DatabaseError>([&] { ds.openChamber(run()); },
+                                                              "fora de ordem");
+    if (!e)
+        return;
+    QVERIFY2(e->message().contains(lots ? "Q_Lotes" : "Q_Classificado"), qPrintable(e->message()));
+    QVERIFY(!plant.connection().inSnapshot());
 }
 
 void tst_QuartersDataSets::sameRowsWithoutTheDayIndex_data()

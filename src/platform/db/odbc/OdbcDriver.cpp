@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -336,6 +337,11 @@ public:
             m_getDataInBlocks = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND)
                 && (extensions & SQL_GD_ANY_COLUMN) && (extensions & SQL_GD_ANY_ORDER);
         }
+        SQLWCHAR dbms[64] = {0};
+        SQLSMALLINT dbmsLength = 0;
+        if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength)))
+            m_oracle = QString::fromUtf16(reinterpret_cast<const char16_t *>(dbms))
+                           .contains(QLatin1String("Oracle"), Qt::CaseInsensitive);
     }
 
     ResultSet query(const QString &sql, const ParamList &params) override
@@ -424,6 +430,68 @@ public:
         return result;
     }
 
+    // A transaction at the level that reads one committed state for all
+    // its statements and still lets the session write its filter keys.
+    // Oracle: SERIALIZABLE, its transaction-level read consistency (READ
+    // ONLY would refuse the key writes; a serialization failure can only
+    // come from rows other sessions changed, and the session-private key
+    // rows are never those). PostgreSQL and others that offer it:
+    // REPEATABLE READ, which there is a snapshot taken at the transaction's
+    // first statement (its SERIALIZABLE adds checks that can fail a reader
+    // and gives no more consistency to one). Automatic commit is off until
+    // endSnapshot().
+    void beginSnapshot() override
+    {
+        if (m_snapshot)
+            return;
+        SQLHDBC dbc = m_dbc.get();
+        SQLUINTEGER offered = 0;
+        SQLGetInfoW(dbc, SQL_TXN_ISOLATION_OPTION, &offered, sizeof offered, nullptr);
+        const SQLUINTEGER level = !m_oracle && (offered & SQL_TXN_REPEATABLE_READ)
+            ? SQL_TXN_REPEATABLE_READ
+            : SQL_TXN_SERIALIZABLE;
+        SQLUINTEGER previous = 0;
+        if (!SQL_SUCCEEDED(SQLGetConnectAttrW(dbc, SQL_ATTR_TXN_ISOLATION, &previous, 0, nullptr)))
+            previous = 0;
+        if (offered == 0 || (offered & level)) {
+            checkConnection(SQLSetConnectAttrW(dbc, SQL_ATTR_TXN_ISOLATION,
+                                               reinterpret_cast<SQLPOINTER>(SQLULEN(level)), 0),
+                            QStringLiteral("cannot set the transaction's isolation level"));
+        }
+        m_isolationBefore = previous;
+        checkConnection(
+            SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
+                               reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_AUTOCOMMIT_OFF)), 0),
+            QStringLiteral("cannot start a transaction"));
+        m_snapshot = true;
+    }
+
+    void endSnapshot() override
+    {
+        if (!m_snapshot)
+            return;
+        m_snapshot = false;
+        SQLHDBC dbc = m_dbc.get();
+        const SQLRETURN committed = SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+        std::optional<Diagnostics> failure;
+        bool lost = false;
+        if (!SQL_SUCCEEDED(committed)) {
+            failure = diagnostics(SQL_HANDLE_DBC, dbc);
+            lost = connectionDead();
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+        }
+        SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_AUTOCOMMIT_ON)), 0);
+        if (m_isolationBefore != 0)
+            SQLSetConnectAttrW(dbc, SQL_ATTR_TXN_ISOLATION,
+                               reinterpret_cast<SQLPOINTER>(SQLULEN(m_isolationBefore)), 0);
+        if (failure)
+            raise(*failure, QStringLiteral("cannot commit the transaction"), ErrorCategory::General,
+                  lost);
+    }
+
+    bool inSnapshot() const override { return m_snapshot; }
+
     ~OdbcSession() override { releasePrepared(); }
 
 protected:
@@ -443,6 +511,23 @@ private:
                                                           &dead, 0, nullptr))
             && dead == SQL_CD_TRUE;
         raise(d, what, ErrorCategory::General, lost);
+    }
+
+    bool connectionDead() const
+    {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        return SQL_SUCCEEDED(
+                   SQLGetConnectAttr(m_dbc.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+            && dead == SQL_CD_TRUE;
+    }
+
+    // A failed call on the connection itself.
+    void checkConnection(SQLRETURN rc, const QString &what) const
+    {
+        if (SQL_SUCCEEDED(rc))
+            return;
+        raise(diagnostics(SQL_HANDLE_DBC, m_dbc.get()), what, ErrorCategory::General,
+              connectionDead());
     }
 
     StmtHandle run(const QString &sql, const ParamList &params)
@@ -754,6 +839,9 @@ private:
     EnvHandle m_env;
     DbcHandle m_dbc;
     bool m_getDataInBlocks = false;
+    bool m_oracle = false; // the server is Oracle (its SQL_DBMS_NAME says so)
+    bool m_snapshot = false;
+    SQLUINTEGER m_isolationBefore = 0;
 };
 
 // A statement kept prepared on the server between runs: each run closes

@@ -315,6 +315,56 @@ public:
         return run(*compiled, params);
     }
 
+    // One read transaction, which every schema enters at once: a schema
+    // first read later would show what was committed by then. The schema
+    // files keep a rollback journal, so the transaction's shared locks hold
+    // off other sessions' commits (they wait, up to their busy time-out)
+    // until it ends; the filter keys live in the session's own temporary
+    // schema, which it writes freely.
+    void beginSnapshot() override
+    {
+        if (m_snapshot)
+            return;
+        sqlite3 *db = m_db.get();
+        exec(db, "BEGIN");
+        m_snapshot = true;
+        try {
+            for (const QString &name : m_schemas) {
+                const QByteArray probe = QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master")
+                                             .arg(name)
+                                             .toUtf8();
+                exec(db, probe.constData());
+            }
+        } catch (...) {
+            m_snapshot = false;
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    void endSnapshot() override
+    {
+        if (!m_snapshot)
+            return;
+        m_snapshot = false;
+        sqlite3 *db = m_db.get();
+        // The engine itself ends a transaction that an I/O error or a full
+        // disk broke off.
+        if (sqlite3_get_autocommit(db))
+            return;
+        const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        try {
+            raise(db, rc, QByteArray("COMMIT"), false);
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    bool inSnapshot() const override { return m_snapshot; }
+
     // Runs a compiled statement with these values and fetches every row.
     ResultSet fetch(Compiled &compiled, const ParamList &params)
     {
@@ -379,6 +429,7 @@ private:
                  dir.entryInfoList({QStringLiteral("*.db")}, QDir::Files, QDir::Name))
                 names << file.completeBaseName().toUpper();
         }
+        m_schemas = names;
         for (const QString &name : names) {
             const QString path = dir.absoluteFilePath(name + QStringLiteral(".db"));
             const QFileInfo file(path);
@@ -492,6 +543,8 @@ private:
     DbHandle m_db;
     std::shared_ptr<EmbeddedServer> m_server;
     DialectContext m_dialect;
+    QStringList m_schemas; // attached, by name
+    bool m_snapshot = false;
 };
 
 ResultSet SqliteStatement::query(const ParamList &params)
