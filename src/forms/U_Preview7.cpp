@@ -483,9 +483,9 @@ void TCF_Preview7::B_ImprimeClick(QObject *Sender)
     Q_UNUSED(Sender);
     // The pages so far are all there are only once generation has ended.
     const int pages = ppViewer1->isGenerating() ? 0 : ppViewer1->pageCount();
-    QString name = windowTitle();
-    if (const report::Report *shown = ppViewer1->report())
-        name = shown->pageSetup().documentName.isEmpty() ? name : shown->pageSetup().documentName;
+    // The PDF file offered is named after the report window that opened
+    // the preview.
+    const QString name = parentWidget() ? parentWidget()->window()->windowTitle() : windowTitle();
     ReportPrinting::print(this, name, pages,
                           [this](QPrinter &printer) { ppViewer1->print(printer); });
 }
