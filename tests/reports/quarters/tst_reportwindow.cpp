@@ -323,6 +323,8 @@ void tst_ReportWindow::datesAreTheServersDay()
              QStringLiteral("R120 - Disponibilidade de Quartos para Desossa / Expedição"));
     const QDate day = r120::db::datetime::toDate(F::Day);
     const QString dayText = day.toString(QStringLiteral("dd/MM/yyyy"));
+    QVERIFY(child<QLineEdit>(window, "cxDateEditDataAbate"));
+    QVERIFY(child<QLineEdit>(window, "edtDataBase"));
     QCOMPARE(child<QLineEdit>(window, "cxDateEditDataAbate")->displayText(), dayText);
     QCOMPARE(child<QLineEdit>(window, "edtDataBase")->displayText(), dayText);
     // the session's company's line first
@@ -614,6 +616,7 @@ void tst_ReportWindow::typedDateIsTheRunsDate()
     // the base date typed over the one shown, from the keyboard
     const QDate base = r120::db::datetime::toDate(F::Day).addDays(3);
     auto *box = child<QLineEdit>(window, "edtDataBase");
+    QVERIFY2(box, "the base date is no text box with masked input");
     box->setFocus(Qt::TabFocusReason);
     QCOMPARE(box->selectedText().size(), 10);
     QTest::keyClicks(box, base.toString(QStringLiteral("ddMMyyyy")));
@@ -629,6 +632,7 @@ void tst_ReportWindow::impossibleDateStopsTheCommand()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
     auto *box = child<QLineEdit>(window, "cxDateEditDataAbate");
+    QVERIFY2(box, "the slaughter date is no text box with masked input");
     box->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(box, QStringLiteral("31022026"));
     // the command takes the focus away: the box refuses and keeps it
@@ -661,6 +665,7 @@ void tst_ReportWindow::windowOpensOnItsFirstControl()
     }
     QTest::keyClick(window->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(window->focusWidget()->objectName(), QStringLiteral("edtDataBase"));
+    QVERIFY(child<QLineEdit>(window, "edtDataBase"));
     QCOMPARE(child<QLineEdit>(window, "edtDataBase")->selectedText().size(), 10);
     QTest::keyClick(window->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(window->focusWidget()->objectName(), QStringLiteral("cxDateEditDataAbate"));
