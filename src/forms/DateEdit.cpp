@@ -153,18 +153,15 @@ void DateEdit::showCalendar()
         m_calendar->setFirstDayOfWeek(Qt::Sunday);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         m_calendar->setGridVisible(true);
-        connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate &chosen) {
+        // a click on a day, or Enter on it, takes it and closes the calendar
+        const auto take = [this](const QDate &chosen) {
             setDate(chosen);
             m_calendar->hide();
             setFocus(Qt::PopupFocusReason);
             selectAll();
-        });
-        connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate &chosen) {
-            setDate(chosen);
-            m_calendar->hide();
-            setFocus(Qt::PopupFocusReason);
-            selectAll();
-        });
+        };
+        connect(m_calendar, &QCalendarWidget::clicked, this, take);
+        connect(m_calendar, &QCalendarWidget::activated, this, take);
     }
     const QDate shown = date();
     m_calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
