@@ -10,6 +10,7 @@ packages=(
     libsqlite3-dev libhpdf-dev libxlsxwriter-dev unixodbc-dev libsqliteodbc
     fonts-liberation poppler-utils unzip
     xvfb xauth xdotool
+    qttranslations5-l10n locales
     postgresql odbc-postgresql nodejs
 )
 # The ODBC driver's tests run against a PostgreSQL cluster of their own; the

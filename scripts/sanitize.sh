@@ -23,9 +23,9 @@ export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
-# Left out: tst_previewscreen and tst_hostscreen, the suites on a real X
+# Left out: tst_previewscreen and the tst_hostscreen runs, the suites on a real X
 # server (xvfb-run). Debian 12's libxkbcommon-x11 reads past a reply buffer
 # (strndup) while Qt's xcb plugin starts, before any of our code runs; the
 # same preview runs offscreen in tst_preview7, and the same host in tst_host.
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" \
-    -E '^tst_(previewscreen|hostscreen)$' ${R120_ASAN_CTEST_ARGS:-}
+    -E '^(tst_previewscreen|tst_hostscreen_.*|hostscreen_locale_.*)$' ${R120_ASAN_CTEST_ARGS:-}

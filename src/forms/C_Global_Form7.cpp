@@ -3,6 +3,7 @@
 #include "forms/FormStyle_p.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/HandlerGuard.h"
+#include "platform/ui/LibraryLocale.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -63,6 +64,7 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *AOwner)
                    | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     setFont(suiteFont(8));
+    ui::LibraryLocale::apply(this);
     setFixedSize(615, 335);
 
     Panel_ToolBar = whitePanel(this, QStringLiteral("Panel_ToolBar"));

@@ -4,6 +4,7 @@
 #include "forms/U_Preview7.h"
 #include "platform/ui/HandlerGuard.h"
 #include "platform/ui/LibraryApplication.h"
+#include "platform/ui/LibraryLocale.h"
 #include "platform/ui/SilentAbort.h"
 
 #include <QAction>
@@ -126,6 +127,7 @@ QPrintDialog *TCF_Print_Form7::PrintDialog1()
         m_printer = std::make_unique<QPrinter>();
         m_printDialog = new QPrintDialog(m_printer.get(), this);
         m_printDialog->setObjectName(QStringLiteral("PrintDialog1"));
+        ui::LibraryLocale::apply(m_printDialog);
         m_printDialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
     }
     return m_printDialog;

@@ -2,15 +2,19 @@
 
 #include "forms/FormStyle_p.h"
 #include "forms/NumEdit.h"
+#include "forms/ReportPrinting.h"
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/FormatSettings.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
 #include "platform/ui/Error.h"
 #include "platform/ui/HandlerGuard.h"
+#include "platform/ui/LibraryLocale.h"
 #include "platform/ui/RegionalSettings.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -168,6 +172,7 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFont(suiteFont(8));
+    ui::LibraryLocale::apply(this);
     resize(941, 658);
     setWindowState(Qt::WindowMaximized);
 
@@ -233,10 +238,13 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
                                QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"),
                                QStringLiteral("75%"), QStringLiteral("100%"),
                                QStringLiteral("150%")});
-    // Wide enough for its longest item in the font at hand.
-    const int zoomWidth = std::max(124, AdrockComboBox1->sizeHint().width());
-    AdrockComboBox1->setFixedWidth(zoomWidth);
-    Panel3->setFixedWidth(zoomWidth + 14);
+    // The group keeps its width; the open list is as wide as its longest
+    // item needs.
+    AdrockComboBox1->setFixedWidth(124);
+    Panel3->setFixedWidth(138);
+    AdrockComboBox1->view()->setMinimumWidth(AdrockComboBox1->view()->sizeHintForColumn(0)
+                                             + 2 * AdrockComboBox1->view()->frameWidth() + 8);
+    AdrockComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     ppViewer1 = new report::Viewer(this);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
@@ -294,6 +302,8 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
             [this](const QPoint &pos) { PopupMenu1->popup(mapToGlobal(pos)); });
     // The page box would take Ctrl+Z (undo) for itself.
     NumEdit1->installEventFilter(this);
+    // Esc in the open zoom list closes the list, not the window.
+    AdrockComboBox1->view()->installEventFilter(this);
 
     auto clicks = [this](QToolButton *button, void (TCF_Preview7::*handler)(QObject *)) {
         connect(
@@ -471,7 +481,13 @@ void TCF_Preview7::AdrockComboBox1Change(QObject *Sender)
 void TCF_Preview7::B_ImprimeClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    ppViewer1->print();
+    // The pages so far are all there are only once generation has ended.
+    const int pages = ppViewer1->isGenerating() ? 0 : ppViewer1->pageCount();
+    // The PDF file offered is named after the report window that opened
+    // the preview.
+    const QString name = parentWidget() ? parentWidget()->window()->windowTitle() : windowTitle();
+    ReportPrinting::print(this, name, pages,
+                          [this](QPrinter &printer) { ppViewer1->print(printer); });
 }
 
 void TCF_Preview7::B_SairClick(QObject *Sender)
@@ -506,6 +522,32 @@ void TCF_Preview7::Zoom1Click(QObject *Sender)
 
 bool TCF_Preview7::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == AdrockComboBox1->view()
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            // The window's Esc ("Sair") must not see it: the list takes it
+            // and closes, the window stays.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                AdrockComboBox1->hidePopup();
+            return true;
+        }
+    }
+    if (watched == NumEdit1 && event->type() == QEvent::KeyPress) {
+        // The box takes no more digits than the last page number has.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString typed = key->text();
+        const int pages = ppViewer1->pageCount();
+        if (typed.size() == 1 && typed.at(0).isDigit() && pages > 0
+            && !NumEdit1->hasSelectedText()) {
+            int digits = 0;
+            for (const QChar c : NumEdit1->text())
+                digits += c.isDigit() ? 1 : 0;
+            if (digits >= QString::number(pages).size())
+                return true;
+        }
+    }
     if (watched == NumEdit1 && event->type() == QEvent::ShortcutOverride) {
         // The window's menu shortcuts come before the box's own.
         auto *key = static_cast<QKeyEvent *>(event);

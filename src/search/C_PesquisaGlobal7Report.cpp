@@ -7,6 +7,7 @@
 #include "platform/ui/MessageService.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -116,6 +119,11 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *owner)
     header->setSortIndicatorShown(true);
     cxGrid1DBTableView1->setSortingEnabled(true);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Headings are bold always, not only while a row is selected under them.
+    header->setHighlightSections(false);
+    QFont headings = header->font();
+    headings.setBold(true);
+    header->setFont(headings);
 
     pnlMultiplasSelecao = new QWidget(this);
     pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
@@ -272,6 +280,8 @@ void TF_PesquisaGlobal7Report::executar(std::unique_ptr<QStringList> &lista)
     ComboBox1->setCurrentIndex(p.DefaultField.toInt() - 1);
     ComboBox2->setCurrentIndex(p.DefaultOperator.toInt() - 1);
 
+    m_abridor = QApplication::activeWindow();
+
     QPointer<TF_PesquisaGlobal7Report> self(this);
     const int resultado = exec();
     if (!self)
@@ -281,6 +291,24 @@ void TF_PesquisaGlobal7Report::executar(std::unique_ptr<QStringList> &lista)
     lista = std::make_unique<QStringList>();
     coletar(*lista);
     LimparParametros();
+}
+
+void TF_PesquisaGlobal7Report::centrarSobre(QWidget *abridor)
+{
+    // The one dialog object belongs to the library's hidden window; it
+    // opens over the window that asked for it, within that window's screen.
+    if (!abridor || abridor == this || !abridor->isVisible())
+        return;
+    QRect area = frameGeometry();
+    area.moveCenter(abridor->frameGeometry().center());
+    if (const QScreen *tela = abridor->screen()) {
+        const QRect livre = tela->availableGeometry();
+        area.moveLeft(std::clamp(area.left(), livre.left(),
+                                 std::max(livre.left(), livre.right() - area.width())));
+        area.moveTop(std::clamp(area.top(), livre.top(),
+                                std::max(livre.top(), livre.bottom() - area.height())));
+    }
+    move(area.topLeft() + (pos() - frameGeometry().topLeft()));
 }
 
 void TF_PesquisaGlobal7Report::prepararGrade()
@@ -412,6 +440,9 @@ void TF_PesquisaGlobal7Report::filtrarColuna(int slot, const QString &valor)
 
 void TF_PesquisaGlobal7Report::showEvent(QShowEvent *event)
 {
+    // Its size is final now.
+    if (!event->spontaneous())
+        centrarSobre(m_abridor);
     QDialog::showEvent(event);
     // After the modal loop has started, so that an acceptance can end it.
     QTimer::singleShot(0, this, [this] {
@@ -581,6 +612,12 @@ void TF_PesquisaGlobal7Report::cxGrid1DBTableView1CustomDrawCell(QPainter *paint
         option.palette.setColor(group, QPalette::Highlight, fundo);
         option.palette.setColor(group, QPalette::HighlightedText, texto);
         option.palette.setColor(group, QPalette::Text, texto);
+        if (index.column() == 0) {
+            // The mark's box keeps its white and its dark tick on a navy row.
+            option.palette.setColor(group, QPalette::Base, Qt::white);
+            option.palette.setColor(group, QPalette::Text, Qt::black);
+            option.palette.setColor(group, QPalette::WindowText, Qt::black);
+        }
     }
     option.backgroundBrush = fundo;
     painter->fillRect(option.rect, fundo);

@@ -27,6 +27,7 @@
 #include "search/C_PesquisaGlobal7.h"
 #include "search/SearchDialogBase.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -130,6 +131,10 @@ private:
     void executar(std::unique_ptr<QStringList> &lista);
     void coletar(QStringList &lista);
     void prepararGrade();
+    // Moves the dialog so that it stands centred over `abridor`.
+    void centrarSobre(QWidget *abridor);
+    // The window that was active when Open() was called.
+    QPointer<QWidget> m_abridor;
     void reabrir();
     void marcar(Marcacao como);
     void tornarAtual(int sourceRow);

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Error.h"
 #include "platform/ui/HandlerGuard.h"
+#include "platform/ui/LibraryLocale.h"
 #include "session/U_Global_Library.h"
 
 #include <QAbstractItemView>
@@ -32,7 +33,9 @@ QToolButton *toolButton(QWidget *parent, const QString &name, const QString &cap
     b->setAutoRaise(true);
     b->setFixedSize(65, 26);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: navy; font-weight: bold; }"));
+    // a disabled command is greyed, as the platform draws it
+    b->setStyleSheet(QStringLiteral("QToolButton { color: navy; font-weight: bold; }"
+                                    "QToolButton:disabled { color: gray; }"));
     return b;
 }
 
@@ -56,6 +59,7 @@ SearchDialogBase::SearchDialogBase(QWidget *owner, const QString &name, const QS
     setObjectName(name);
     resize(clientSize);
     setWindowTitle(QStringLiteral("Pesquisa "));
+    ui::LibraryLocale::apply(this);
     // Qt's font cache keeps family names and outlives the library: they must
     // not point into its memory, as a string literal would.
     QFont font(QString::fromLatin1("MS Sans Serif"));

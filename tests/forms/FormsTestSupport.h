@@ -10,6 +10,9 @@
 #include "platform/ui/Error.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -68,6 +71,28 @@ inline void whenModal(std::function<void(QWidget *)> action,
         action(modal);
     });
     timer->start();
+}
+
+// Answers a print dialog (the platform's own) as a person printing to a
+// PDF file does: chooses the PDF entry of the printer list, types the file
+// name and presses the dialog's print button. False when `modal` is no
+// print dialog.
+inline bool printToPdfFile(QWidget *modal, const QString &file)
+{
+    auto *dialog = qobject_cast<QDialog *>(modal);
+    if (!dialog || !QByteArray(modal->metaObject()->className()).contains("PrintDialog"))
+        return false;
+    auto *printers = modal->findChild<QComboBox *>(QStringLiteral("printers"));
+    auto *fileName = modal->findChild<QLineEdit *>(QStringLiteral("filename"));
+    if (!printers || !fileName) {
+        dialog->reject();
+        return false;
+    }
+    // the PDF entry is the list's last, after the printers
+    printers->setCurrentIndex(printers->count() - 1);
+    fileName->setText(file);
+    dialog->accept();
+    return true;
 }
 
 // Closes a window when it goes out of scope.

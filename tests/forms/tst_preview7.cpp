@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -78,6 +79,12 @@ private slots:
     void zoomList();
     void normalSizeEqualsHundredPercent();
     void generationErrorTriesAgainOnNextFocus();
+    void escClosesAnOpenListOnly();
+    void pageBoxTakesTheDigitsOfTheLastPage_data();
+    void pageBoxTakesTheDigitsOfTheLastPage();
+    void zoomGroupKeepsItsWidth();
+    void imprimePrintsToAPdfFileThroughTheDialog();
+    void cancelledPrintDialogPrintsNothing();
 };
 
 void tst_Preview7::initTestCase()
@@ -176,18 +183,18 @@ void tst_Preview7::leavingTheBoxGoesToTheTypedPage()
 
 void tst_Preview7::pageBeyondTheLastShowsTheLast()
 {
-    OpenPreview p(6);
+    OpenPreview p(16);
     QVERIFY(p.show());
     QTRY_VERIFY(p.window.executed());
     QTest::keyClicks(p.window.NumEdit1, QStringLiteral("99"));
     QTest::keyClick(p.window.NumEdit1, Qt::Key_Return);
-    QCOMPARE(p.page(), 6);
-    QCOMPARE(p.box(), QStringLiteral("6"));
+    QCOMPARE(p.page(), 16);
+    QCOMPARE(p.box(), QStringLiteral("16"));
     // Again from the last page: the box says where the viewer is.
     QTest::keyClicks(p.window.NumEdit1, QStringLiteral("50"));
     QTest::keyClick(p.window.NumEdit1, Qt::Key_Return);
-    QCOMPARE(p.page(), 6);
-    QCOMPARE(p.box(), QStringLiteral("6"));
+    QCOMPARE(p.page(), 16);
+    QCOMPARE(p.box(), QStringLiteral("16"));
     // Page 0 shows the first page.
     QTest::keyClicks(p.window.NumEdit1, QStringLiteral("0"));
     QTest::keyClick(p.window.NumEdit1, Qt::Key_Return);
@@ -400,6 +407,112 @@ void tst_Preview7::generationErrorTriesAgainOnNextFocus()
     QCOMPARE(p.paged.generations, 2);
     QCOMPARE(p.window.ppViewer1->pageCount(), 3);
     QCOMPARE(messages.count(), 1);
+}
+
+void tst_Preview7::escClosesAnOpenListOnly()
+{
+    OpenPreview p(2);
+    QVERIFY(p.show());
+    QTRY_VERIFY(p.window.executed());
+    QComboBox *zoom = p.window.AdrockComboBox1;
+    zoom->setFocus();
+    QTRY_VERIFY(zoom->hasFocus());
+    zoom->showPopup();
+    QTRY_VERIFY(zoom->view()->isVisible());
+    QTest::keyClick(zoom->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!zoom->view()->isVisible());
+    QTest::qWait(50);
+    QVERIFY(p.window.isVisible());
+    QCOMPARE(zoom->currentText(), QStringLiteral("Largura da Página"));
+    // with the list closed, Esc closes the window as before
+    zoom->setFocus();
+    QTest::keyClick(zoom, Qt::Key_Escape);
+    QVERIFY(!p.window.isVisible());
+}
+
+void tst_Preview7::pageBoxTakesTheDigitsOfTheLastPage_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("6 pages") << 6 << "123"
+                             << "1";
+    QTest::newRow("12 pages") << 12 << "123"
+                              << "12";
+    QTest::newRow("120 pages") << 120 << "98765"
+                               << "987";
+}
+
+void tst_Preview7::pageBoxTakesTheDigitsOfTheLastPage()
+{
+    QFETCH(int, pages);
+    QFETCH(QString, typed);
+    QFETCH(QString, box);
+    OpenPreview p(pages);
+    QVERIFY(p.show());
+    QTRY_VERIFY(p.window.executed());
+    QTest::keyClicks(p.window.NumEdit1, typed);
+    QCOMPARE(p.box(), box);
+    // a selection is replaced whatever its length
+    p.window.NumEdit1->selectAll();
+    QTest::keyClicks(p.window.NumEdit1, QStringLiteral("2"));
+    QCOMPARE(p.box(), QStringLiteral("2"));
+}
+
+void tst_Preview7::zoomGroupKeepsItsWidth()
+{
+    OpenPreview p(2);
+    QVERIFY(p.show());
+    QVERIFY(p.window.Panel3->width() <= 138);
+    QCOMPARE(p.window.AdrockComboBox1->width(), 124);
+    // the open list is wide enough for its longest item
+    QComboBox *zoom = p.window.AdrockComboBox1;
+    int longest = 0;
+    for (int i = 0; i < zoom->count(); ++i)
+        longest
+            = std::max(longest, zoom->view()->fontMetrics().horizontalAdvance(zoom->itemText(i)));
+    zoom->showPopup();
+    QTRY_VERIFY(zoom->view()->isVisible());
+    QVERIFY2(
+        zoom->view()->viewport()->width() > longest,
+        qPrintable(QStringLiteral("%1 <= %2").arg(zoom->view()->viewport()->width()).arg(longest)));
+    zoom->hidePopup();
+}
+
+void tst_Preview7::imprimePrintsToAPdfFileThroughTheDialog()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("preview.pdf"));
+    OpenPreview p(3);
+    QVERIFY(p.show());
+    QTRY_VERIFY(p.window.executed());
+    bool answered = false;
+    forms::test::whenModal(
+        [&](QWidget *modal) { answered = forms::test::printToPdfFile(modal, file); });
+    QTest::mouseClick(p.window.B_Imprime, Qt::LeftButton);
+    QVERIFY(answered);
+    QVERIFY(QFileInfo(file).size() > 0);
+    QVERIFY(p.window.isVisible());
+}
+
+void tst_Preview7::cancelledPrintDialogPrintsNothing()
+{
+    OpenPreview p(3);
+    QVERIFY(p.show());
+    QTRY_VERIFY(p.window.executed());
+    QString dialog;
+    forms::test::whenModal([&](QWidget *modal) {
+        dialog = QString::fromLatin1(modal->metaObject()->className());
+        static_cast<QDialog *>(modal)->reject();
+    });
+    ui::MessageRecorder messages;
+    QTest::mouseClick(p.window.B_Imprime, Qt::LeftButton);
+    QVERIFY2(dialog.contains(QLatin1String("PrintDialog")), qPrintable(dialog));
+    QCOMPARE(messages.count(), 0);
+    QVERIFY(p.window.isVisible());
+    // the window is ready: the next page command works
+    QTest::mouseClick(p.window.SpeedButton5, Qt::LeftButton);
+    QCOMPARE(p.page(), 2);
 }
 
 QTEST_MAIN(tst_Preview7)

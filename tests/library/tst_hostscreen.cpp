@@ -1,13 +1,19 @@
 // The sample host on a real X server (run under xvfb-run), as a supervisor
-// uses it: r120-host opens the R120 window on a demo plant, the dates are
-// typed, the chamber picker is opened and closed, the report is previewed
-// and everything is closed again, all through the X server with xdotool.
-// Screenshots of the filter panel, the chamber picker and the preview are
-// saved in the build folder for a person to look at.
+// uses it every morning, all through the X server with xdotool: r120-host
+// opens the R120 window on a demo plant; the dates are typed with the
+// keyboard (an impossible one first, which the box refuses); the calendar
+// and a context menu are opened and closed; the chambers are picked with F3;
+// the report is previewed, paged and zoomed, Esc closes the open zoom list
+// only; "Imprime" prints to a PDF file through the print dialog, from the
+// preview and from the window; everything is closed again. A screenshot of
+// each step is saved under screens/<R120_SCREEN_TAG>/ in the build folder
+// for a person to look at (CTest runs it under LANG=C.UTF-8 and under
+// LANG=pt_BR.UTF-8: the windows read Portuguese under both).
 
 #include "devdb/DemoPlant.h"
 #include "support/Checks.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -85,11 +91,13 @@ bool key(const QString &keys)
     return xdotool(QStringList {QStringLiteral("key")} + keys.split(QLatin1Char(' '))).has_value();
 }
 
-// Saves what the screen shows of the window; the number of colours in it.
-int screenshot(const QString &window, const QString &file)
+// Saves what the screen shows of the window (with `margin` pixels around
+// it, for the pop-ups it opens); the number of colours in it.
+int screenshot(const QString &window, const QString &file, int margin = 0)
 {
     QTest::qWait(700); // let the host paint what it was asked to
-    const QRect rect = geometry(window);
+    const QRect rect = geometry(window).adjusted(-margin, -margin, margin, margin)
+        & QGuiApplication::primaryScreen()->geometry();
     const QImage shot = QGuiApplication::primaryScreen()
                             ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
                             .toImage();
@@ -109,16 +117,24 @@ class tst_HostScreen : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void supervisorPreviewsTheReport();
+    void morningFlow();
 
 private:
+    QString shot(const QString &name) const { return m_screens + QLatin1Char('/') + name; }
     QTemporaryDir m_dir;
+    QTemporaryDir m_home;
+    QString m_screens;
 };
 
 void tst_HostScreen::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QVERIFY2(xdotool({QStringLiteral("version")}), "xdotool is missing");
+    const QString tag = qEnvironmentVariable("R120_SCREEN_TAG", QStringLiteral("default"));
+    m_screens = QStringLiteral(R120_BUILD_DIR "/screens/") + tag;
+    QDir(m_screens).removeRecursively();
+    QVERIFY(QDir().mkpath(m_screens));
+    qInfo("LANG=%s; screenshots in %s", qgetenv("LANG").constData(), qPrintable(m_screens));
     r120::devdb::DemoPlantOptions options;
     options.headPerDay = 200;
     options.chambers = 6;
@@ -129,12 +145,15 @@ void tst_HostScreen::initTestCase()
     R120_CHECK(r120::devdb::createDemoPlant(m_dir.path(), options));
 }
 
-void tst_HostScreen::supervisorPreviewsTheReport()
+void tst_HostScreen::morningFlow()
 {
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("R120_ROLE_PASSWORD"), QStringLiteral("papel-tela"));
+    // the print dialog offers its PDF file in the user's folder
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
     host.setProcessEnvironment(env);
     host.start(QStringLiteral(R120_HOST_PATH),
                {QStringLiteral("--library"), QStringLiteral(R120_LIBRARY_PATH),
@@ -153,43 +172,114 @@ void tst_HostScreen::supervisorPreviewsTheReport()
     const QString window = waitForWindow(QStringLiteral("R120 - Disponibilidade"));
     QVERIFY2(!window.isEmpty(), host.readAllStandardError().constData());
     QCOMPARE(geometry(window).size(), QSize(508, 404));
+    // It opens on the production line, its focus drawn.
+    QVERIFY(screenshot(window, shot(QStringLiteral("01-janela-aberta.png"))) > 8);
 
-    // The slaughter day of the demo plant and a base date two days later,
-    // typed into the date boxes (a box entered with Tab has its day
-    // selected; a part full of digits moves on to the next). Tab then
-    // leaves for the chamber list.
-    QVERIFY(click(window, 125, 97));
-    QVERIFY(key(QStringLiteral("shift+Tab Tab")));
+    // Tab to the slaughter date (selected whole) and type the demo day.
+    QVERIFY(key(QStringLiteral("Tab")));
     QVERIFY(type(QStringLiteral("30112026")));
     QVERIFY(key(QStringLiteral("Tab")));
+    // A base date that does not exist: the box refuses it with the
+    // platform's conversion message and keeps the focus.
+    QVERIFY(type(QStringLiteral("31112026")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(screenshot(window, shot(QStringLiteral("02-data-inexistente.png")), 160) > 8);
+    QVERIFY(key(QStringLiteral("Return"))); // OK
+    QTest::qWait(300);
+    // Still in the base date, selected whole: the right date replaces it.
     QVERIFY(type(QStringLiteral("02122026")));
     QVERIFY(key(QStringLiteral("Tab")));
-    const QString build = QStringLiteral(R120_BUILD_DIR);
-    QVERIFY(screenshot(window, build + QStringLiteral("/host-filter-panel.png")) > 8);
+    QVERIFY(screenshot(window, shot(QStringLiteral("03-datas-digitadas.png"))) > 8);
 
-    // F3 in the chamber list opens the picker over the chambers opened for
-    // that day; a double click on the first row takes it.
+    // The slaughter date's calendar, in Portuguese; Esc closes it.
+    QVERIFY(click(window, 208, 97));
+    QVERIFY(screenshot(window, shot(QStringLiteral("04-calendario.png")), 200) > 8);
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTest::qWait(300);
+
+    // The chamber list's context menu, in Portuguese; Esc closes it.
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                     QStringLiteral("140"), QStringLiteral("170"), QStringLiteral("click"),
+                     QStringLiteral("3")}));
+    QVERIFY(screenshot(window, shot(QStringLiteral("05-menu-de-contexto.png")), 200) > 8);
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTest::qWait(300);
+
+    // F3 in the chamber list: the picker, centred over the window, offers
+    // the chambers opened for that day; two are marked and taken with OK.
+    QVERIFY(click(window, 140, 170));
     QVERIFY(key(QStringLiteral("F3")));
     const QString picker = waitForWindow(QStringLiteral("Pesquisa"));
     QVERIFY(!picker.isEmpty());
-    QVERIFY(screenshot(picker, build + QStringLiteral("/host-chamber-picker.png")) > 8);
-    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), picker,
-                     QStringLiteral("150"), QStringLiteral("121"), QStringLiteral("click"),
-                     QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}));
-
-    // "Visualiza" (Alt+V): the preview of that chamber's report.
+    const QPoint pickerCentre = geometry(picker).center();
+    const QPoint windowCentre = geometry(window).center();
+    QVERIFY2((pickerCentre - windowCentre).manhattanLength() < 60,
+             qPrintable(QStringLiteral("picker at %1,%2, window at %3,%4")
+                            .arg(pickerCentre.x())
+                            .arg(pickerCentre.y())
+                            .arg(windowCentre.x())
+                            .arg(windowCentre.y())));
+    QVERIFY(click(picker, 11, 122));
+    QVERIFY(click(picker, 11, 142));
+    QVERIFY(screenshot(window, shot(QStringLiteral("06-seletor-de-camaras.png")), 200) > 8);
+    QVERIFY(key(QStringLiteral("alt+o")));
     QTest::qWait(500);
-    QVERIFY(click(window, 400, 385));
+    QVERIFY(screenshot(window, shot(QStringLiteral("07-camaras-escolhidas.png"))) > 8);
+
+    // "Visualiza" (Alt+V): the preview, generated as it opens.
     QVERIFY(key(QStringLiteral("alt+v")));
     const QString preview = waitForWindow(QStringLiteral("Visualização"));
     QVERIFY(!preview.isEmpty());
-    QTest::qWait(2000); // the first pages are generated as the window opens
-    QVERIFY(screenshot(preview, build + QStringLiteral("/host-preview.png")) > 8);
-
-    // Esc closes the preview, "Sair" (Alt+S) the R120 window; the host then
-    // calls LibExit, unloads the library and ends.
+    QTest::qWait(2000);
+    QVERIFY(screenshot(preview, shot(QStringLiteral("08-visualizacao.png"))) > 8);
+    // Pages: Ctrl+End to the last, Ctrl+Home back to the first.
+    QVERIFY(key(QStringLiteral("ctrl+End")));
+    QVERIFY(screenshot(preview, shot(QStringLiteral("09-ultima-pagina.png"))) > 8);
+    QVERIFY(key(QStringLiteral("ctrl+Home")));
+    // Zoom: Ctrl+Z to the list, Alt+Down opens it, Esc closes the list only.
+    QVERIFY(key(QStringLiteral("ctrl+z")));
+    QVERIFY(key(QStringLiteral("alt+Down")));
+    QVERIFY(screenshot(preview, shot(QStringLiteral("10-lista-de-zoom-aberta.png"))) > 8);
     QVERIFY(key(QStringLiteral("Escape")));
     QTest::qWait(500);
+    QVERIFY2(!waitForWindow(QStringLiteral("Visualização")).isEmpty(),
+             "Esc on the open zoom list closed the preview");
+    QVERIFY(screenshot(preview, shot(QStringLiteral("11-lista-fechada.png"))) > 8);
+    // "Página Inteira" with the arrow key, from the list.
+    QVERIFY(key(QStringLiteral("ctrl+z")));
+    QVERIFY(key(QStringLiteral("Down")));
+    QVERIFY(screenshot(preview, shot(QStringLiteral("12-pagina-inteira.png"))) > 8);
+
+    // "Imprime" (Ctrl+P) from the preview: the print dialog, offering the
+    // PDF file (no printer here); Enter prints to it.
+    QVERIFY(key(QStringLiteral("ctrl+p")));
+    const QString dialog = waitForWindow(QStringLiteral("Imprimir"));
+    QVERIFY(!dialog.isEmpty());
+    QVERIFY(screenshot(dialog, shot(QStringLiteral("13-dialogo-de-impressao.png")), 20) > 8);
+    QVERIFY(key(QStringLiteral("Return")));
+    QTest::qWait(3000);
+    const QStringList printed = QDir(m_home.path()).entryList({QStringLiteral("*.pdf")});
+    QVERIFY2(printed.size() == 1, qPrintable(printed.join(QLatin1String(", "))));
+    QVERIFY(QFileInfo(m_home.filePath(printed.first())).size() > 1000);
+    QVERIFY(QFile::remove(m_home.filePath(printed.first())));
+
+    // Without a window manager the focus does not come back by itself
+    // when the dialog closes: a click on the status line gives it back.
+    const QRect previewRect = geometry(preview);
+    QVERIFY(click(preview, previewRect.width() - 20, previewRect.height() - 6));
+    // Esc closes the preview; "Imprime" (Alt+I) of the window: the dialog again.
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTest::qWait(800);
+    QVERIFY(click(window, 400, 385));
+    QVERIFY(key(QStringLiteral("alt+i")));
+    QVERIFY(!waitForWindow(QStringLiteral("Imprimir")).isEmpty());
+    QVERIFY(screenshot(window, shot(QStringLiteral("14-imprime-da-janela.png")), 200) > 8);
+    QVERIFY(key(QStringLiteral("Return")));
+    QTest::qWait(3000);
+    QCOMPARE(QDir(m_home.path()).entryList({QStringLiteral("*.pdf")}).size(), 1);
+
+    // "Sair" (Alt+S) closes the window; the host then calls LibExit,
+    // unloads the library and ends.
     QVERIFY(click(window, 400, 385));
     QVERIFY(key(QStringLiteral("alt+s")));
     QVERIFY(host.waitForFinished(30000));

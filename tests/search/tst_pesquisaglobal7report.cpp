@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -752,6 +753,125 @@ private slots:
         QVERIFY(list);
         QCOMPARE(*list, QStringList {"NORTE"});
         dialog().ResultField = 0;
+    }
+
+    // The tick of a marked current (navy) row stands out from the unmarked
+    // box: many pixels differ, and strongly.
+    void tickOnTheCurrentRowIsVisible()
+    {
+        prepare(true, QString());
+        QImage checked, unchecked;
+        WhileShown driver(&dialog(), [&] {
+            QTableView *view = dialog().cxGrid1DBTableView1;
+            const QModelIndex mark = gridIndex("1", 0);
+            view->setCurrentIndex(mark);
+            view->selectRow(mark.row());
+            const QRect cell = view->visualRect(mark);
+            unchecked = view->viewport()->grab(cell).toImage();
+            clickMark("1");
+            view->selectRow(mark.row());
+            checked = view->viewport()->grab(cell).toImage();
+            QTest::mouseClick(dialog().B_Cancela, Qt::LeftButton);
+        });
+        dialog().Open();
+        QVERIFY(driver.ran());
+        QCOMPARE(checked.size(), unchecked.size());
+        int strong = 0;
+        for (int y = 0; y < checked.height(); ++y) {
+            for (int x = 0; x < checked.width(); ++x) {
+                const int a = qGray(checked.pixel(x, y));
+                const int b = qGray(unchecked.pixel(x, y));
+                strong += std::abs(a - b) > 100 ? 1 : 0;
+            }
+        }
+        QVERIFY2(strong >= 8, qPrintable(QStringLiteral("%1 strongly changed pixels").arg(strong)));
+    }
+
+    // "Localizar" disabled is drawn unlike "Localizar" enabled, and not in
+    // the navy of the enabled captions.
+    void disabledLocalizarLooksDisabled()
+    {
+        QToolButton *button = dialog().B_Localiza;
+        button->setEnabled(false);
+        const QImage disabled = button->grab().toImage();
+        button->setEnabled(true);
+        const QImage enabled = button->grab().toImage();
+        QVERIFY(disabled != enabled);
+        int navy = 0;
+        for (int y = 0; y < disabled.height(); ++y)
+            for (int x = 0; x < disabled.width(); ++x)
+                navy += QColor(disabled.pixel(x, y)) == QColor(0, 0, 128) ? 1 : 0;
+        QCOMPARE(navy, 0);
+    }
+
+    // The headings look the same with rows and after a search that finds
+    // nothing.
+    void headingsKeepTheirLookOnAnEmptyResult()
+    {
+        prepare(true, QString());
+        QImage withRows, withoutRows;
+        QFont fontWith, fontWithout;
+        WhileShown driver(&dialog(), [&] {
+            QHeaderView *header = dialog().cxGrid1DBTableView1->horizontalHeader();
+            withRows = header->grab().toImage();
+            dialog().Word_Search->setText(QStringLiteral("NENHUM LUGAR"));
+            runSearchByKey();
+            QCOMPARE(codes(), QStringList());
+            withoutRows = header->grab().toImage();
+            QTest::mouseClick(dialog().B_Cancela, Qt::LeftButton);
+        });
+        dialog().Open();
+        QVERIFY(driver.ran());
+        QCOMPARE(withoutRows, withRows);
+        QVERIFY(dialog().cxGrid1DBTableView1->horizontalHeader()->font().bold());
+    }
+
+    // The dialog opens centred over the window that opened it, wherever
+    // that window stands.
+    void opensCentredOverItsOpener()
+    {
+        QDialog opener;
+        // within the test screen, and not centred on it
+        opener.setGeometry(20, 30, 700, 500);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowActive(&opener));
+        prepare(true, QString());
+        QPoint centre;
+        WhileShown driver(&dialog(), [&] {
+            centre = dialog().frameGeometry().center();
+            QTest::mouseClick(dialog().B_Cancela, Qt::LeftButton);
+        });
+        dialog().Open();
+        QVERIFY(driver.ran());
+        const QPoint expected = opener.frameGeometry().center();
+        QVERIFY2((centre - expected).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2 against %3,%4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(expected.x())
+                                .arg(expected.y())));
+    }
+
+    // The grid's vertical scroll bar runs top to bottom: at the first row
+    // its handle is at the top.
+    void scrollBarRunsDownwards()
+    {
+        prepare(true, QString());
+        int value = -1, minimum = 0;
+        bool inverted = true;
+        WhileShown driver(&dialog(), [&] {
+            dialog().resize(526, 200); // fewer rows fit than there are
+            QApplication::processEvents();
+            QScrollBar *bar = dialog().cxGrid1DBTableView1->verticalScrollBar();
+            value = bar->value();
+            minimum = bar->minimum();
+            inverted = bar->invertedAppearance() || bar->layoutDirection() == Qt::RightToLeft;
+            QTest::mouseClick(dialog().B_Cancela, Qt::LeftButton);
+        });
+        dialog().Open();
+        QVERIFY(driver.ran());
+        QCOMPARE(value, minimum);
+        QVERIFY(!inverted);
     }
 
     void releasedWhileShowing()

@@ -1,8 +1,10 @@
 #include "platform/ui/LibraryApplication.h"
 
 #include "platform/ui/Error.h"
+#include "platform/ui/LibraryLocale.h"
 
 #include <QApplication>
+#include <QTranslator>
 #include <QWidget>
 
 namespace r120::ui {
@@ -74,6 +76,11 @@ LibraryApplication::~LibraryApplication()
     const QList<QObject *> children = m_objects.children();
     for (QObject *child : children)
         delete child;
+    if (m_translator) {
+        if (QCoreApplication::instance())
+            QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
+    }
     m_ownedApp.reset();
     if (current() == this)
         current() = nullptr;
@@ -134,7 +141,21 @@ void LibraryApplication::createWindow()
     window->setObjectName(QStringLiteral("LibraryApplicationWindow"));
     window->setWindowTitle(m_title);
     window->setAttribute(Qt::WA_QuitOnClose, false);
+    LibraryLocale::apply(window);
     m_window = window;
+    installTranslations();
+}
+
+void LibraryApplication::installTranslations()
+{
+    if (m_translator)
+        return;
+    std::unique_ptr<QTranslator> translator(LibraryLocale::loadQtTranslations());
+    if (!translator)
+        throw Error(QStringLiteral("As traduções do Qt para o português não estão na "
+                                   "biblioteca (qtbase_pt_BR.qm)."));
+    QCoreApplication::installTranslator(translator.get());
+    m_translator = std::move(translator);
 }
 
 void LibraryApplication::runPendingSteps()

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QApplication;
+class QTranslator;
 class QWidget;
 
 namespace r120::ui {
@@ -60,15 +61,22 @@ public:
     // until the application exists.
     QWidget *windowOwner() const { return m_window.data(); }
 
+    // Qt's own texts in Portuguese: true once the library's copy of Qt's
+    // pt_BR translations is installed in the application (from the first
+    // window on, until the object goes).
+    bool translationsInstalled() const { return m_translator != nullptr; }
+
 private:
     void createWindow();
     void runPendingSteps();
     void deliverDeferredDeletes();
+    void installTranslations();
 
     QString m_title;
     QObject m_objects;
     QPointer<QWidget> m_window;
     std::unique_ptr<QApplication> m_ownedApp;
+    std::unique_ptr<QTranslator> m_translator;
     std::vector<std::function<void()>> m_pending;
 };
 

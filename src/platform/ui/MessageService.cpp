@@ -1,5 +1,7 @@
 #include "platform/ui/MessageService.h"
 
+#include "platform/ui/LibraryLocale.h"
+
 #include <QApplication>
 #include <cstdio>
 
@@ -29,6 +31,7 @@ QMessageBox::StandardButton showBox(const MessageRequest &request)
                                                               : QMessageBox::Ok;
     }
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
+    LibraryLocale::apply(&box);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());

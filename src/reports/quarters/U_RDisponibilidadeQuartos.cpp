@@ -1,5 +1,7 @@
 #include "reports/quarters/U_RDisponibilidadeQuartos.h"
 
+#include "forms/DateEdit.h"
+#include "forms/ReportPrinting.h"
 #include "forms/U_Preview7.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Document.h"
@@ -14,14 +16,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QShowEvent>
 #include <QToolButton>
+#include <algorithm>
+#include <optional>
 
 namespace r120::quarters {
 
@@ -65,14 +69,21 @@ QLabel *captionLabel(QWidget *parent, const QString &text, int top)
     return label;
 }
 
-QDateEdit *dateEdit(QWidget *parent, const QString &name, int top)
+forms::DateEdit *dateEdit(QWidget *parent, const QString &name, int top)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = new forms::DateEdit(parent);
     edit->setObjectName(name);
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edit->setCalendarPopup(true);
     edit->setGeometry(115, top, 105, 21);
     return edit;
+}
+
+// The date of a date box; none when it is empty.
+std::optional<double> dateOf(const forms::DateEdit *edit)
+{
+    const QDate date = edit->date();
+    if (!date.isValid())
+        return std::nullopt;
+    return db::datetime::fromDate(date);
 }
 
 QPlainTextEdit *memo(QWidget *parent, const QString &name, int top)
@@ -112,7 +123,11 @@ QCheckBox *checkBox(QWidget *parent, const QString &name, const QString &caption
 {
     auto *box = new QCheckBox(caption, parent);
     box->setObjectName(name);
-    box->setGeometry(geometry);
+    // The widths fit the suite's font; where the font at hand is wider the
+    // box grows to the right rather than cut its caption.
+    QRect placed = geometry;
+    placed.setWidth(std::max(geometry.width(), box->sizeHint().width()));
+    box->setGeometry(placed);
     return box;
 }
 
@@ -166,7 +181,7 @@ void TF_RDisponibilidadeQuartos::buildPanel()
 
     chkImprimirNumeroEtiqueta
         = checkBox(this, QStringLiteral("chkImprimirNumeroEtiqueta"),
-                   QStringLiteral("Imprimir Número Etiqueta da Carcaça"), QRect(115, 292, 231, 17));
+                   QStringLiteral("Imprimir Número Etiqueta da Carcaça"), QRect(115, 292, 211, 17));
 
     gbFiltroTipoPeca = new QGroupBox(this);
     gbFiltroTipoPeca->setObjectName(QStringLiteral("gbFiltroTipoPeca"));
@@ -181,7 +196,7 @@ void TF_RDisponibilidadeQuartos::buildPanel()
         box->setEnabled(false);
     // the switch lies on the group's top edge, as its title
     cbFiltroTipoPeca = checkBox(this, QStringLiteral("cbFiltroTipoPeca"),
-                                QStringLiteral("Filtrar Tipo Peça"), QRect(115, 309, 120, 17));
+                                QStringLiteral("Filtrar Tipo Peça"), QRect(115, 317, 97, 17));
     cbFiltroTipoPeca->setAutoFillBackground(true);
     cbFiltroTipoPeca->raise();
 
@@ -228,12 +243,23 @@ bool TF_RDisponibilidadeQuartos::eventFilter(QObject *watched, QEvent *event)
     return forms::TCF_Print_Form7::eventFilter(watched, event);
 }
 
+void TF_RDisponibilidadeQuartos::showEvent(QShowEvent *event)
+{
+    forms::TCF_Print_Form7::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // The window opens on its first control, with the focus drawn, as a
+    // keyboard user expects it.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    DBLookupComboBoxLinha->setFocus(Qt::TabFocusReason);
+}
+
 FilterPanel TF_RDisponibilidadeQuartos::filterPanel() const
 {
     FilterPanel panel;
     panel.linhaProducao = lookupKeyValue();
-    panel.dataAbate = db::datetime::fromDate(cxDateEditDataAbate->date());
-    panel.dataBase = db::datetime::fromDate(edtDataBase->date());
+    panel.dataAbate = dateOf(cxDateEditDataAbate);
+    panel.dataBase = dateOf(edtDataBase);
     panel.camaras = linesOf(edtCamara);
     panel.destinos = linesOf(edtDestinos);
     panel.filtrarTipoPeca = cbFiltroTipoPeca->isChecked();
@@ -335,7 +361,9 @@ void TF_RDisponibilidadeQuartos::btnCamaraClick()
     pick(edtCamara, sql::camaraPicker(),
          {{QStringLiteral("CODIGO_EMPRESA"), db::Value::fromDouble(currentLineCompany())},
           {QStringLiteral("DATA_ABATE"),
-           db::Value::fromDateTime(db::datetime::fromDate(cxDateEditDataAbate->date()))}});
+           cxDateEditDataAbate->date().isValid()
+               ? db::Value::fromDateTime(db::datetime::fromDate(cxDateEditDataAbate->date()))
+               : db::Value::null()}});
     edtCamaraExit();
 }
 
@@ -390,10 +418,16 @@ void TF_RDisponibilidadeQuartos::preview()
 void TF_RDisponibilidadeQuartos::print()
 {
     const std::shared_ptr<report::Document> document = m_run.generate();
-    QPrinter printer(QPrinter::HighResolution);
-    if (printerSetup())
+    const auto pages
+        = [&document](QPrinter &printer) { report::PainterDevice::print(*document, printer); };
+    if (printerSetup()) {
+        QPrinter printer(QPrinter::HighResolution);
         printerSetup()(printer);
-    report::PainterDevice::print(*document, printer);
+        forms::ReportPrinting::printOn(printer, pages);
+        return;
+    }
+    // Cancelled: nothing printed, the window ready for the next command.
+    forms::ReportPrinting::print(this, windowTitle(), document->pageCount(), pages);
 }
 
 } // namespace r120::quarters

@@ -10,7 +10,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -19,6 +18,10 @@ class QToolButton;
 
 namespace r120::db {
 class Connection;
+}
+
+namespace r120::forms {
+class DateEdit;
 }
 
 namespace r120::quarters {
@@ -37,9 +40,9 @@ public:
     TF_RDisponibilidadeQuartos(db::Connection &connection, QWidget *owner = nullptr);
     ~TF_RDisponibilidadeQuartos() override;
 
-    // Where "Imprime" prints: the window hands each new printer to this set-up
-    // before printing (a test sends the pages to a PDF file). Empty: the
-    // system's default printer as it stands.
+    // Where "Imprime" prints: a set-up given here stands in for the print
+    // dialog (a test sends the pages to a PDF file). Empty: "Imprime" opens
+    // the print dialog.
     using PrinterSetup = std::function<void(QPrinter &)>;
     static void setPrinterSetup(PrinterSetup setup);
 
@@ -64,8 +67,8 @@ public:
     void B_VisualizaClick(QObject *Sender) override;
 
     QComboBox *DBLookupComboBoxLinha = nullptr;
-    QDateEdit *cxDateEditDataAbate = nullptr;
-    QDateEdit *edtDataBase = nullptr;
+    forms::DateEdit *cxDateEditDataAbate = nullptr;
+    forms::DateEdit *edtDataBase = nullptr;
     QPlainTextEdit *edtCamara = nullptr;
     QToolButton *btnCamara = nullptr;
     QLabel *txtCamara = nullptr;
@@ -81,6 +84,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildPanel();

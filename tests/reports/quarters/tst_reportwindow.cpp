@@ -7,10 +7,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -207,6 +207,13 @@ private slots:
     void unloadReleasesOpenWindows();
     void databaseErrorLeavesTheWindowUsable();
     void tenThousandChamberLines();
+    void typedDateIsTheRunsDate();
+    void impossibleDateStopsTheCommand();
+    void windowOpensOnItsFirstControl();
+    void positionsAsLaidOut();
+    void imprimeOpensThePrintDialog_data();
+    void imprimeOpensThePrintDialog();
+    void qtTextsArePortuguese();
     // Last, after the pickers and every other load/unload cycle.
     void previewShowsTheCommandsReport();
 
@@ -315,8 +322,11 @@ void tst_ReportWindow::datesAreTheServersDay()
     QCOMPARE(window->windowTitle(),
              QStringLiteral("R120 - Disponibilidade de Quartos para Desossa / Expedição"));
     const QDate day = r120::db::datetime::toDate(F::Day);
-    QCOMPARE(child<QDateEdit>(window, "cxDateEditDataAbate")->date(), day);
-    QCOMPARE(child<QDateEdit>(window, "edtDataBase")->date(), day);
+    const QString dayText = day.toString(QStringLiteral("dd/MM/yyyy"));
+    QVERIFY(child<QLineEdit>(window, "cxDateEditDataAbate"));
+    QVERIFY(child<QLineEdit>(window, "edtDataBase"));
+    QCOMPARE(child<QLineEdit>(window, "cxDateEditDataAbate")->displayText(), dayText);
+    QCOMPARE(child<QLineEdit>(window, "edtDataBase")->displayText(), dayText);
     // the session's company's line first
     auto *lines = child<QComboBox>(window, "DBLookupComboBoxLinha");
     QCOMPARE(lines->count(), 2);
@@ -594,6 +604,177 @@ void tst_ReportWindow::previewShowsTheCommandsReport()
                     QStringLiteral("page %1: \"%2\" not in: %3").arg(page + 1).arg(item, printed)));
         }
     }
+}
+
+void tst_ReportWindow::typedDateIsTheRunsDate()
+{
+    start();
+    QDialog *window = openModeless();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    child<QPlainTextEdit>(window, "edtCamara")->setPlainText("11");
+    // the base date typed over the one shown, from the keyboard
+    const QDate base = r120::db::datetime::toDate(F::Day).addDays(3);
+    auto *box = child<QLineEdit>(window, "edtDataBase");
+    QVERIFY2(box, "the base date is no text box with masked input");
+    box->setFocus(Qt::TabFocusReason);
+    QCOMPARE(box->selectedText().size(), 10);
+    QTest::keyClicks(box, base.toString(QStringLiteral("ddMMyyyy")));
+    const QString report = printToPdf(window);
+    QCOMPARE(m_hooks->takeMessages(), QStringList());
+    QVERIFY2(report.contains(base.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(report));
+}
+
+void tst_ReportWindow::impossibleDateStopsTheCommand()
+{
+    start();
+    QDialog *window = openModeless();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *box = child<QLineEdit>(window, "cxDateEditDataAbate");
+    QVERIFY2(box, "the slaughter date is no text box with masked input");
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(box, QStringLiteral("31022026"));
+    // the command takes the focus away: the box refuses and keeps it
+    const QString report = printToPdf(window);
+    QCOMPARE(report, QString());
+    QCOMPARE(m_hooks->takeMessages(), QStringList {"'31/02/2026' is not a valid date"});
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->displayText(), QStringLiteral("31/02/2026"));
+    // corrected, the command runs
+    QTest::keyClicks(box, r120::db::datetime::toDate(F::Day).toString(QStringLiteral("ddMMyyyy")));
+    QVERIFY(!printToPdf(window).isEmpty());
+    QCOMPARE(m_hooks->takeMessages(), QStringList());
+}
+
+void tst_ReportWindow::windowOpensOnItsFirstControl()
+{
+    start();
+    QDialog *window = openModeless();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *lines = child<QComboBox>(window, "DBLookupComboBoxLinha");
+    QTRY_COMPARE(window->focusWidget(), lines);
+    // the focus is drawn, as after a Tab
+    QVERIFY(window->testAttribute(Qt::WA_KeyboardFocusChange));
+    // one Tab stop per date, either way
+    const char *order[] = {"cxDateEditDataAbate", "edtDataBase", "edtCamara"};
+    for (const char *name : order) {
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(window->focusWidget()->objectName(), QLatin1String(name));
+    }
+    QTest::keyClick(window->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(window->focusWidget()->objectName(), QStringLiteral("edtDataBase"));
+    QVERIFY(child<QLineEdit>(window, "edtDataBase"));
+    QCOMPARE(child<QLineEdit>(window, "edtDataBase")->selectedText().size(), 10);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(window->focusWidget()->objectName(), QStringLiteral("cxDateEditDataAbate"));
+}
+
+void tst_ReportWindow::positionsAsLaidOut()
+{
+    start();
+    QDialog *window = openModeless();
+    QVERIFY(window);
+    const struct
+    {
+        const char *name;
+        QRect geometry;
+    } controls[] = {{"chkImprimirNumeroEtiqueta", QRect(115, 292, 211, 17)},
+                    {"cbFiltroTipoPeca", QRect(115, 317, 97, 17)},
+                    {"gbFiltroTipoPeca", QRect(87, 315, 356, 56)}};
+    for (const auto &c : controls) {
+        auto *control = child<QWidget>(window, c.name);
+        QVERIFY2(control, c.name);
+        QRect expected = c.geometry;
+        // A caption is never cut: where the font at hand is wider than the
+        // suite's, the box grows to the right as far as its caption needs.
+        if (qobject_cast<QCheckBox *>(control))
+            expected.setWidth(std::max(expected.width(), control->sizeHint().width()));
+        QCOMPARE(control->geometry(), expected);
+    }
+}
+
+void tst_ReportWindow::imprimeOpensThePrintDialog_data()
+{
+    QTest::addColumn<QString>("answer"); // cancel, pdf, or unwritable
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cancelled") << "cancel"
+                               << "";
+    QTest::newRow("to a PDF file") << "pdf"
+                                   << "";
+    QTest::newRow("file that cannot be written")
+        << "unwritable"
+        << "Não foi possível gravar o arquivo \"%1\": verifique a pasta e se o arquivo está "
+           "aberto em outro programa.";
+}
+
+void tst_ReportWindow::imprimeOpensThePrintDialog()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, message);
+    start();
+    QDialog *window = openModeless();
+    QVERIFY(window);
+    child<QPlainTextEdit>(window, "edtCamara")->setPlainText("11");
+    const QString file = answer == QLatin1String("unwritable")
+        ? m_out.filePath(QStringLiteral("sem-pasta/r120.pdf"))
+        : m_out.filePath(QStringLiteral("dialogo.pdf"));
+    QString dialogTitle;
+    bool pdfOffered = false;
+    whenModal(QStringLiteral("PrintDialog"), [&](QWidget *dialog) {
+        dialogTitle = dialog->windowTitle();
+        auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (!printers || !fileName || answer == QLatin1String("cancel")) {
+            static_cast<QDialog *>(dialog)->reject();
+            return;
+        }
+        pdfOffered = printers->itemText(printers->count() - 1).contains(QLatin1String("PDF"));
+        printers->setCurrentIndex(printers->count() - 1);
+        fileName->setText(file);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QTest::mouseClick(child<QToolButton>(window, "B_Imprime"), Qt::LeftButton);
+    QCOMPARE(dialogTitle, QStringLiteral("Imprimir"));
+    const QStringList messages = m_hooks->takeMessages();
+    if (answer == QLatin1String("cancel")) {
+        QCOMPARE(messages, QStringList());
+        QVERIFY(!QFileInfo::exists(file));
+    } else if (answer == QLatin1String("pdf")) {
+        QVERIFY(pdfOffered);
+        QCOMPARE(messages, QStringList());
+        QVERIFY2(pdfText(file).contains(QStringLiteral("11 - Câmara 11")),
+                 qPrintable(pdfText(file)));
+    } else {
+        QCOMPARE(messages, QStringList {message.arg(QDir::toNativeSeparators(file))});
+    }
+    // the window is ready for the next command
+    QVERIFY(window->isVisible() && window->isEnabled());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(!printToPdf(window).isEmpty());
+}
+
+void tst_ReportWindow::qtTextsArePortuguese()
+{
+    // the host's own texts before the library is loaded, and after
+    const QString before = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    start();
+    QDialog *window = openModeless();
+    QVERIFY(window);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    QCOMPARE(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Imprimir"));
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Paste"), QStringLiteral("C&olar"));
+    // the windows read Brazilian Portuguese; the host's locale is its own
+    QCOMPARE(window->locale().name(), QStringLiteral("pt_BR"));
+    QCOMPARE(child<QWidget>(window, "cxDateEditDataAbate")->locale().name(),
+             QStringLiteral("pt_BR"));
+    QCOMPARE(QLocale().name(), QLocale::system().name());
+    // unloaded, the library takes its translations with it
+    m_hooks->setClocks(std::nan(""), std::nan(""));
+    m_hooks.reset();
+    m_lib.reset();
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), before);
 }
 
 void tst_ReportWindow::modalFlag_data()
