@@ -69,16 +69,19 @@ static struct
     WORD x87;
 } seen;
 
-/* The handler of the host's own frame (linked by host_call). The library's
- * exception: kept, the frames above ours unwound, and the host resumes after
- * its call. Anything else goes on its way. */
+/* The handler of the host's own frame (linked by host_call), as a
+ * try/except block of the host's: every error exception (severity bits 11:
+ * the library's own, an access violation) is kept, the frames above ours
+ * unwound, and the host resumes after its call; the checks then tell the
+ * library's exception from any other. Informational and warning exceptions
+ * (a debugger's thread name, debug output) go on their way. */
 EXCEPTION_DISPOSITION __cdecl host_frame_handler(EXCEPTION_RECORD *record, void *frame,
                                                  CONTEXT *context, void *dispatcher)
 {
     (void)dispatcher;
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
         return ExceptionContinueSearch;
-    if (record->ExceptionCode != LIBRARY_EXCEPTION)
+    if ((record->ExceptionCode & 0xC0000000u) != 0xC0000000u)
         return ExceptionContinueSearch;
     memset(&seen, 0, sizeof seen);
     seen.code = record->ExceptionCode;
@@ -181,7 +184,11 @@ static void checkReturned(enum Export which, const HostCall *call)
     const char *name = exportNames[which];
     const uint32_t removed = which == SETEMPRESA ? 8 : 0;
     char line[512];
-    snprintf(line, sizeof line, "%s (ESP %% 16 = %u): returned", name, lastMisalignment);
+    if (call->raised)
+        snprintf(line, sizeof line, "%s (ESP %% 16 = %u): returned, but raised %#lx", name,
+                 lastMisalignment, (unsigned long)seen.code);
+    else
+        snprintf(line, sizeof line, "%s (ESP %% 16 = %u): returned", name, lastMisalignment);
     check(!call->raised, line);
     if (call->raised)
         return;
@@ -235,6 +242,19 @@ static void checkCaught(enum Export which, int raised, const wchar_t *message)
     check(seen.messageFits && seen.length > 0
               && (!message || (seen.length == wcslen(message) && wcscmp(copy, message) == 0)),
           line);
+}
+
+/* Prints what the host's frame caught, for a call that should have
+ * returned. */
+static void printCaught(enum Export which)
+{
+    char utf8[1024];
+    WCHAR copy[1024];
+    memset(copy, 0, sizeof copy);
+    if (seen.messageFits)
+        memcpy(copy, seen.message, seen.length * sizeof(WCHAR));
+    WideCharToMultiByte(CP_UTF8, 0, copy, -1, utf8, sizeof utf8, NULL, NULL);
+    printf("%s raised %#lx: %s\n", exportNames[which], (unsigned long)seen.code, utf8);
 }
 
 /* ---- The boundary over the test bodies. */
@@ -470,12 +490,12 @@ static void libraryRound(const char *path, const char *settings, double company,
         callExport(DBSYNCXE, m, settings, 0, 0, &call);
         printf("time: DBSyncXE %lu ms\n", GetTickCount() - start);
         if (call.raised)
-            checkCaught(DBSYNCXE, 1, NULL); /* prints the library's message */
+            printCaught(DBSYNCXE);
         checkReturned(DBSYNCXE, &call);
 
         callExport(SETEMPRESA, m, NULL, 0, company, &call);
         if (call.raised)
-            checkCaught(SETEMPRESA, 1, NULL);
+            printCaught(SETEMPRESA);
         checkReturned(SETEMPRESA, &call);
     }
 
@@ -485,7 +505,7 @@ static void libraryRound(const char *path, const char *settings, double company,
     callExport(REPORT, 4, NULL, 0x100, 0, &call);
     printf("time: report, modeless %lu ms\n", GetTickCount() - start);
     if (call.raised)
-        checkCaught(REPORT, 1, NULL);
+        printCaught(REPORT);
     checkReturned(REPORT, &call);
     {
         WindowList after = visibleWindows();
@@ -504,7 +524,7 @@ static void libraryRound(const char *path, const char *settings, double company,
     callExport(REPORT, 12, NULL, 1, 0, &call);
     printf("time: report, modal %lu ms\n", GetTickCount() - start);
     if (call.raised)
-        checkCaught(REPORT, 1, NULL);
+        printCaught(REPORT);
     checkReturned(REPORT, &call);
     WaitForSingleObject(thread, 130000);
     CloseHandle(thread);
