@@ -67,9 +67,18 @@ timed "build the 32-bit host and the boundary DLL" timeout -k 10 900 bash -c \
 cp tests/windows32/run-in-guest.sh "$build/in/run.sh"
 limit=1500
 if [ -n "$deploy" ]; then
+    # The whole library: its deploy folder, a small demo plant made by the
+    # Linux tool, the settings text as the host hands it over (the guest's
+    # / is wine's Z:), the role password in r120.conf beside the library.
     [ -f "$deploy/r120.dll" ] || { echo "Guest test: FAILED ($deploy has no r120.dll)"; exit 1; }
+    tool=${R120_TOOL:-build/apps/r120/r120}
+    [ -x "$tool" ] || { echo "Guest test: FAILED (no Linux r120 tool at $tool for the demo plant: scripts/build.sh, or set R120_TOOL)"; exit 1; }
     cp -r "$deploy" "$build/in/deploy"
-    cp tests/windows32/library-settings.txt "$build/in/"
+    timed "the demo plant" "$tool" demo-db --head 60 --chambers 3 --days 2 --password demo \
+        --role-password papel_guest --replace "$build/in/demo"
+    printf 'R120_ROLE_PASSWORD=papel_guest\r\n' >"$build/in/deploy/r120.conf"
+    printf 'SERVER NAME=sqlite:Z:/tmp/in/demo\r\nUSER NAME=DEMO\r\nPASSWORD=demo\r\n' \
+        >"$build/in/library-settings.txt"
     limit=2700
 fi
 echo "$limit" >"$build/in/time-limit"
@@ -98,6 +107,16 @@ DllMain: process exit, nothing torn down"
         || fail "DllMain did not see the loads, unloads and the process exit as expected"
 else
     fail "the host did not run against the boundary"
+fi
+if [ -n "$deploy" ]; then
+    report=$out/host-library.txt
+    if [ -f "$report" ]; then
+        echo "library: $(grep -c '^ok:' "$report" || true) checks passed, $(grep -c '^FAILED' "$report" || true) failed"
+        grep '^FAILED' "$report" || true
+        grep -q '^host32: 0 failed checks' "$report" || fail "the host's checks of the whole library"
+    else
+        fail "the host did not run against the whole library"
+    fi
 fi
 [ -f "$out/phases.txt" ] && sed 's/^/guest /' "$out/phases.txt"
 echo "== guest test: total $((SECONDS - total_start)) s"

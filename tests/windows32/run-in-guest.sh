@@ -26,14 +26,19 @@ phase wine-start-again 300 wine host32.exe hello
 [ -f "$out/wine-start.txt" ] && grep -q 'a 32-bit Windows process runs' "$out/wine-start.txt" \
     || { echo "FAILED at step: wine did not start a 32-bit program"; exit 99; }
 
-# The export boundary over the test bodies.
-phase host-boundary 900 wine host32.exe boundary boundary/r120.dll
+# The export boundary over the test bodies. The host runs from the
+# library's folder, which is where the plant's host finds r120.dll and the
+# DLLs beside it.
+cp host32.exe boundary/
+cd boundary
+phase host-boundary 900 wine host32.exe boundary r120.dll
+cd "$here"
 
 # The whole library, when its deploy folder came along.
 if [ -d deploy ] && [ -f deploy/r120.dll ]; then
     cp host32.exe deploy/
     cd deploy
-    phase host-library 1200 wine host32.exe library r120.dll "$here/library-settings.txt"
+    phase host-library 1200 wine host32.exe library r120.dll "$here/library-settings.txt" 1
     cd "$here"
 fi
 exit "$failed"
