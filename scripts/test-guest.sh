@@ -38,15 +38,17 @@ fail() {
     failed=1
 }
 
-install_missing g++-mingw-w64-i686 qemu-system-x86 debootstrap busybox-static cpio e2fsprogs kmod
+# The posix thread model by name: the plain package would switch the
+# compilers' alternatives to the win32 one for every other build too.
+install_missing g++-mingw-w64-i686-posix qemu-system-x86 debootstrap busybox-static cpio e2fsprogs kmod
 
 guest_log=$(mktemp)
 if ! timed "the guest (build or cache)" timeout -k 10 3600 scripts/guest/build-guest.sh \
-    > >(tee "$guest_log"); then
+    | tee "$guest_log"; then
     echo "Guest test: FAILED (the guest could not be built)"
     exit 1
 fi
-guest=$(tail -n 1 "$guest_log")
+guest=$(grep "^/" "$guest_log" | tail -n 1)
 rm -f "$guest_log"
 echo "guest: $guest"
 
@@ -54,12 +56,12 @@ rm -rf "$build/in" "$build/out"
 mkdir -p "$build/in/boundary" "$build/out"
 cxxflags=(-std=c++17 -O2 -Wall -Wextra -Werror -Isrc -Itests/windows)
 build_boundary() {
-    i686-w64-mingw32-g++ "${cxxflags[@]}" -shared -static-libgcc -static-libstdc++ \
+    i686-w64-mingw32-g++-posix "${cxxflags[@]}" -shared -static-libgcc -static-libstdc++ \
         -Wl,--no-undefined -Wl,--kill-at -Wl,--enable-stdcall-fixup \
         src/library/Exports.cpp src/library/ExportBoundary.cpp tests/windows/TestBodies.cpp \
         tests/windows/TestExports.cpp src/library/r120.def -o "$build/in/boundary/r120.dll"
     cp /usr/i686-w64-mingw32/lib/libwinpthread-1.dll "$build/in/boundary/"
-    i686-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -Werror -Itests/windows32 \
+    i686-w64-mingw32-gcc-posix -std=c11 -O2 -Wall -Wextra -Werror -Itests/windows32 \
         tests/windows32/host32.c tests/windows32/host_thunks.S -o "$build/in/host32.exe"
 }
 timed "build the 32-bit host and the boundary DLL" timeout -k 10 900 bash -c \
@@ -74,6 +76,13 @@ if [ -n "$deploy" ]; then
     tool=${R120_TOOL:-build/apps/r120/r120}
     [ -x "$tool" ] || { echo "Guest test: FAILED (no Linux r120 tool at $tool for the demo plant: scripts/build.sh, or set R120_TOOL)"; exit 1; }
     cp -r "$deploy" "$build/in/deploy"
+    # The guest has no window system: the library runs on Qt's offscreen
+    # platform, whose plugin the deploy folder does not ship.
+    if [ ! -f "$build/in/deploy/platforms/qoffscreen.dll" ]; then
+        offscreen=${R120_QT_OFFSCREEN_PLUGIN:-}
+        [ -f "$offscreen" ] || { echo "Guest test: FAILED (the deploy folder has no platforms/qoffscreen.dll: set R120_QT_OFFSCREEN_PLUGIN to the i686 kit's plugins/platforms/qoffscreen.dll)"; exit 1; }
+        cp "$offscreen" "$build/in/deploy/platforms/"
+    fi
     timed "the demo plant" "$tool" demo-db --head 60 --chambers 3 --days 2 --password demo \
         --role-password papel_guest --replace "$build/in/demo"
     printf 'R120_ROLE_PASSWORD=papel_guest\r\n' >"$build/in/deploy/r120.conf"

@@ -468,7 +468,8 @@ static char *wrongPasswordText(const char *settings)
     return text;
 }
 
-static void libraryRound(const char *path, const char *settings, double company, int round)
+static void libraryRound(const char *path, const char *settings, double company, int round,
+                         int withModal)
 {
     HostCall call;
     uint32_t m;
@@ -515,6 +516,10 @@ static void libraryRound(const char *path, const char *settings, double company,
         check(after.count > windows.count, line);
     }
 
+    if (!withModal) {
+        printf("report, modal: not run (no window system: the windows are offscreen)\n");
+        goto afterModal;
+    }
     /* Modal: the call returns once the window has been closed. */
     closer.before = visibleWindows();
     closer.closed = 0;
@@ -532,6 +537,7 @@ static void libraryRound(const char *path, const char *settings, double company,
              closer.caption);
     check(closer.closed && strstr(closer.caption, "R120") != NULL, line);
 
+afterModal:
     /* Failures, caught by the host's own frame; the library goes on. */
     for (m = 0; m < 16; m += 4) {
         callExport(DBSYNCXE, m, wrong, 0, 0, &call);
@@ -554,15 +560,15 @@ static void libraryRound(const char *path, const char *settings, double company,
     free(wrong);
 }
 
-static int libraryRun(const char *path, const char *settingsPath, double company)
+static int libraryRun(const char *path, const char *settingsPath, double company, int withModal)
 {
     char *settings = readText(settingsPath);
     check(settings != NULL, "the settings text was read");
     if (!settings)
         return failures;
     hostThread = GetCurrentThreadId();
-    libraryRound(path, settings, company, 1);
-    libraryRound(path, settings, company, 2);
+    libraryRound(path, settings, company, 1, withModal);
+    libraryRound(path, settings, company, 2, withModal);
     check(load(path), "LoadLibrary, kept until the process exits");
     if (lib.handle) {
         HostCall call;
@@ -585,10 +591,13 @@ int main(int argc, char **argv)
     }
     if (argc == 3 && strcmp(argv[1], "boundary") == 0) {
         boundaryRun(argv[2]);
-    } else if (argc == 5 && strcmp(argv[1], "library") == 0) {
-        libraryRun(argv[2], argv[3], atof(argv[4]));
+    } else if ((argc == 5 || argc == 6) && strcmp(argv[1], "library") == 0) {
+        libraryRun(argv[2], argv[3], atof(argv[4]),
+                   !(argc == 6 && strcmp(argv[5], "no-modal") == 0));
     } else {
-        fprintf(stderr, "usage: host32 hello | boundary DLL | library DLL SETTINGS_FILE COMPANY\n");
+        fprintf(
+            stderr,
+            "usage: host32 hello | boundary DLL | library DLL SETTINGS_FILE COMPANY [no-modal]\n");
         return 100;
     }
     printf("host32: %d failed checks; exiting with the library loaded\n", failures);

@@ -38,7 +38,10 @@ cd "$here"
 if [ -d deploy ] && [ -f deploy/r120.dll ]; then
     cp host32.exe deploy/
     cd deploy
-    phase host-library 1200 wine host32.exe library r120.dll "$here/library-settings.txt" 1
+    # The guest has no window system: Qt's offscreen platform, and no modal
+    # window (nothing could close it).
+    QT_QPA_PLATFORM=offscreen phase host-library 600 wine host32.exe library r120.dll \
+        "$here/library-settings.txt" 1 no-modal
     cd "$here"
 fi
 exit "$failed"
