@@ -4,7 +4,11 @@
 # 32-bit wine, inside an emulated PC (qemu, software emulation: this
 # machine's kernel runs no 32-bit code). One command:
 #
-#   scripts/test-guest.sh [DEPLOY_FOLDER]
+#   scripts/test-guest.sh [--cached-only] [DEPLOY_FOLDER]
+#
+# With --cached-only (for CI, where a fresh guest build takes about 25
+# minutes of the budget) the run happens only when the guest is already in
+# the cache; otherwise it says so and passes without running anything.
 #
 # - builds (or takes from its cache) the guest: scripts/guest/build-guest.sh;
 # - builds, with MinGW-w64 i686, the host and the export boundary over test
@@ -21,6 +25,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+cached_only=
+if [ "${1:-}" = --cached-only ]; then
+    cached_only=--cached-only
+    shift
+fi
 deploy=${1:-}
 build="${R120_BUILD_GUEST_DIR:-build-guest}"
 total_start=$SECONDS
@@ -43,6 +52,11 @@ fail() {
 install_missing g++-mingw-w64-i686-posix qemu-system-x86 debootstrap busybox-static cpio e2fsprogs kmod
 
 guest_log=$(mktemp)
+if [ -n "$cached_only" ] && ! scripts/guest/build-guest.sh --cached-only >/dev/null; then
+    echo "Guest test: NOT RUN: the guest is not in its cache (/var/cache/r120-guest); building"
+    echo "it takes about 25 minutes on two cores: scripts/guest/build-guest.sh, then this again."
+    exit 0
+fi
 if ! timed "the guest (build or cache)" timeout -k 10 3600 scripts/guest/build-guest.sh \
     | tee "$guest_log"; then
     echo "Guest test: FAILED (the guest could not be built)"

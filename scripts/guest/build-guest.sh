@@ -8,7 +8,8 @@
 # named by a hash of its recipe (this script, the guest's init and its
 # programs); it is rebuilt only when the recipe changes. Prints the folder's
 # path on its last line. Every step runs under a time limit and a failure
-# names the step.
+# names the step. With --cached-only it builds nothing: it prints the
+# folder when the guest is cached and exits 3 when it is not.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/../packages.sh"
@@ -37,6 +38,11 @@ export -f as_root install_missing
 if [ -f "$guest/ready" ]; then
     echo "$guest"
     exit 0
+fi
+# --cached-only: only say whether the guest of this recipe is in the cache.
+if [ "${1:-}" = --cached-only ]; then
+    echo "no guest of this recipe in $cache_root ($recipe)" >&2
+    exit 3
 fi
 
 timed 900 "install the host's tools" install_missing qemu-system-x86 debootstrap busybox-static \

@@ -508,7 +508,7 @@ static void libraryRound(const char *path, const char *settings, double company,
     if (call.raised)
         printCaught(REPORT);
     checkReturned(REPORT, &call);
-    {
+    if (withModal) {
         WindowList after = visibleWindows();
         snprintf(line, sizeof line,
                  "report, modeless: %d visible windows of the host's thread, %d before",
@@ -517,7 +517,7 @@ static void libraryRound(const char *path, const char *settings, double company,
     }
 
     if (!withModal) {
-        printf("report, modal: not run (no window system: the windows are offscreen)\n");
+        printf("report: the window is offscreen (no window system), not counted; modal not run\n");
         goto afterModal;
     }
     /* Modal: the call returns once the window has been closed. */
