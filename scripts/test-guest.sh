@@ -53,7 +53,7 @@ install_missing g++-mingw-w64-i686-posix qemu-system-x86 debootstrap busybox-sta
 
 guest_log=$(mktemp)
 if [ -n "$cached_only" ] && ! scripts/guest/build-guest.sh --cached-only >/dev/null; then
-    echo "Guest test: NOT RUN: the guest is not in its cache (/var/cache/r120-guest); building"
+    echo "Guest test: NOT RUN: the guest is not in its cache (${R120_GUEST_CACHE:-/var/cache/r120-guest}); building"
     echo "it takes about 25 minutes on two cores: scripts/guest/build-guest.sh, then this again."
     exit 0
 fi

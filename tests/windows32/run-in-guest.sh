@@ -19,10 +19,9 @@ phase() { # phase NAME SECONDS COMMAND...: runs, keeps its output, prints its ti
     [ "$status" -eq 0 ] || failed=$((failed + 1))
 }
 
-# Wine's start: a trivial 32-bit program, twice (the second is what a host
-# pays with the prefix warm).
+# Wine's start: a trivial 32-bit program (every later phase pays about the
+# same again, for its own process).
 phase wine-start 600 wine host32.exe hello
-phase wine-start-again 300 wine host32.exe hello
 [ -f "$out/wine-start.txt" ] && grep -q 'a 32-bit Windows process runs' "$out/wine-start.txt" \
     || { echo "FAILED at step: wine did not start a 32-bit program"; exit 99; }
 
