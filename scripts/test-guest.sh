@@ -47,9 +47,6 @@ fail() {
     failed=1
 }
 
-# The posix thread model by name: the plain package would switch the
-# compilers' alternatives to the win32 one for every other build too.
-install_missing g++-mingw-w64-i686-posix qemu-system-x86 debootstrap busybox-static cpio e2fsprogs kmod
 
 guest_log=$(mktemp)
 if [ -n "$cached_only" ] && ! scripts/guest/build-guest.sh --cached-only >/dev/null; then
@@ -57,6 +54,10 @@ if [ -n "$cached_only" ] && ! scripts/guest/build-guest.sh --cached-only >/dev/n
     echo "it takes about 25 minutes on two cores: scripts/guest/build-guest.sh, then this again."
     exit 0
 fi
+# The posix thread model by name: the plain package would switch the
+# compilers' alternatives to the win32 one for every other build too.
+install_missing g++-mingw-w64-i686-posix qemu-system-x86 debootstrap busybox-static cpio e2fsprogs kmod
+
 if ! timed "the guest (build or cache)" timeout -k 10 3600 scripts/guest/build-guest.sh \
     | tee "$guest_log"; then
     echo "Guest test: FAILED (the guest could not be built)"
