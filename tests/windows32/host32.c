@@ -1,0 +1,605 @@
+/* A 32-bit host in C, with no C++ runtime, that calls r120.dll exactly as
+ * the plant's host does: through the thunk of host_thunks.S, with DBSyncXE's
+ * and Ex_F_RDisponibilidadeQuartos's arguments in EAX, EDX, ECX, SetEmpresa's
+ * 8-byte double on the stack (stdcall), the stack pointer at each remainder
+ * modulo 16, the x87 control word 0x1332 (MXCSR 0x1900), decoys in the
+ * registers and stack slots that a wrong convention would read, and the
+ * library's failures caught by a structured-exception frame of its own.
+ * After every call it checks EBX, ESI, EDI, EBP, ESP, the direction flag and
+ * the control words.
+ *
+ *   host32 boundary DLL
+ *       the export boundary over test bodies (tests/windows/TestBodies.cpp
+ *       with TestExports.cpp), which remember what reached them and raise
+ *       on demand;
+ *   host32 library DLL SETTINGS_FILE COMPANY
+ *       the whole library: see libraryRun() below.
+ *
+ * Prints one line per check ("ok: ..." or "FAILED: ..."); the exit code is
+ * the number of failed checks. The library is left loaded at the end, so
+ * that it sees the process exit. */
+
+#include "HostThunks.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+#include <windows.h>
+
+#define LIBRARY_EXCEPTION 0xE0520120u
+#define HOST_X87 0x1332
+#define HOST_MXCSR 0x1900
+/* The bits that count: x87 bits 6 and 7 are reserved; MXCSR without its
+ * exception flags. */
+#define X87_BITS 0x1F3F
+#define MXCSR_BITS 0xFFC0
+#define DIRECTION_FLAG 0x400
+
+static int failures;
+
+static void check(int ok, const char *what)
+{
+    printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+    if (!ok)
+        ++failures;
+}
+
+/* The decoy: settings text for another user and company at an address whose
+ * low byte is 0x5A, so that a callee reading the wrong register or slot
+ * finds a valid text or a nonzero (modal) flag instead of crashing, and the
+ * argument checks tell which place it read. */
+static __attribute__((aligned(256))) char decoyBlock[512];
+#define DECOY_LOW_BYTE 0x5A
+static uint32_t decoy(void)
+{
+    return (uint32_t)(uintptr_t)(decoyBlock + DECOY_LOW_BYTE);
+}
+
+/* ---- What the host's frame handler saw of the last exception. */
+static struct
+{
+    DWORD code;
+    DWORD flags;
+    DWORD arguments;
+    WCHAR message[1024];
+    ULONG_PTR length;
+    int messageFits;
+    WORD x87;
+} seen;
+
+/* The handler of the host's own frame (linked by host_call), as a
+ * try/except block of the host's: every error exception (severity bits 11:
+ * the library's own, an access violation) is kept, the frames above ours
+ * unwound, and the host resumes after its call; the checks then tell the
+ * library's exception from any other. Informational and warning exceptions
+ * (a debugger's thread name, debug output) go on their way. */
+EXCEPTION_DISPOSITION __cdecl host_frame_handler(EXCEPTION_RECORD *record, void *frame,
+                                                 CONTEXT *context, void *dispatcher)
+{
+    (void)dispatcher;
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
+        return ExceptionContinueSearch;
+    if ((record->ExceptionCode & 0xC0000000u) != 0xC0000000u)
+        return ExceptionContinueSearch;
+    memset(&seen, 0, sizeof seen);
+    seen.code = record->ExceptionCode;
+    seen.flags = record->ExceptionFlags;
+    seen.arguments = record->NumberParameters;
+    if (record->NumberParameters >= 2) {
+        const WCHAR *text = (const WCHAR *)record->ExceptionInformation[0];
+        seen.length = record->ExceptionInformation[1];
+        seen.messageFits = text && seen.length < sizeof seen.message / sizeof(WCHAR);
+        if (seen.messageFits)
+            memcpy(seen.message, text, seen.length * sizeof(WCHAR));
+    }
+    seen.x87 = (WORD)context->FloatSave.ControlWord;
+    RtlUnwind(frame, NULL, record, NULL);
+    host_resume();
+}
+
+static LONG WINAPI unhandled(PEXCEPTION_POINTERS info)
+{
+    printf("FAILED: unhandled exception %#lx reached the host\n",
+           (unsigned long)info->ExceptionRecord->ExceptionCode);
+    fflush(stdout);
+    ExitProcess(101);
+}
+
+/* ---- The exports, by name. */
+static struct
+{
+    HMODULE handle;
+    const void *dbSyncXE, *setEmpresa, *libExit, *report;
+} lib;
+
+static int load(const char *path)
+{
+    lib.handle = LoadLibraryA(path);
+    if (!lib.handle) {
+        printf("LoadLibrary(%s): error %lu\n", path, GetLastError());
+        return 0;
+    }
+    lib.dbSyncXE = (const void *)GetProcAddress(lib.handle, "DBSyncXE");
+    lib.setEmpresa = (const void *)GetProcAddress(lib.handle, "SetEmpresa");
+    lib.libExit = (const void *)GetProcAddress(lib.handle, "LibExit");
+    lib.report = (const void *)GetProcAddress(lib.handle, "Ex_F_RDisponibilidadeQuartos");
+    return lib.dbSyncXE && lib.setEmpresa && lib.libExit && lib.report;
+}
+
+/* ---- One call through the thunk, and the checks of its state. */
+enum Export { DBSYNCXE, SETEMPRESA, LIBEXIT, REPORT };
+static const char *const exportNames[]
+    = {"DBSyncXE", "SetEmpresa", "LibExit", "Ex_F_RDisponibilidadeQuartos"};
+
+static uint32_t lastMisalignment;
+
+/* Calls `which` with ESP at `misalignment` modulo 16; `text` (ECX of
+ * DBSyncXE), `flag` (EDX of the report export) and `company` (SetEmpresa's
+ * double) are used by the export that takes them; every other register and
+ * the stack words the export must not read hold the decoy. Returns 1 when the
+ * host's frame caught the library's exception. */
+static int callExport(enum Export which, uint32_t misalignment, const char *text, uint32_t flag,
+                      double company, HostCall *out)
+{
+    HostSetup setup;
+    uint32_t words[2];
+    int i;
+    memcpy(words, &company, sizeof words);
+    memset(&setup, 0, sizeof setup);
+    setup.eax = setup.edx = setup.ecx = decoy();
+    for (i = 0; i < 4; ++i)
+        setup.stack[i] = decoy();
+    setup.misalignment = misalignment;
+    setup.x87 = HOST_X87;
+    setup.mxcsr = HOST_MXCSR;
+    switch (which) {
+    case DBSYNCXE:
+        setup.fn = lib.dbSyncXE;
+        setup.ecx = (uint32_t)(uintptr_t)text;
+        break;
+    case SETEMPRESA:
+        setup.fn = lib.setEmpresa;
+        setup.stack[0] = words[0];
+        setup.stack[1] = words[1];
+        break;
+    case LIBEXIT:
+        setup.fn = lib.libExit;
+        break;
+    case REPORT:
+        setup.fn = lib.report;
+        setup.edx = flag;
+        break;
+    }
+    lastMisalignment = misalignment;
+    memset(out, 0, sizeof *out);
+    host_call(&setup, out);
+    return (int)out->raised;
+}
+
+/* The checks of a call that returned. */
+static void checkReturned(enum Export which, const HostCall *call)
+{
+    const char *name = exportNames[which];
+    const uint32_t removed = which == SETEMPRESA ? 8 : 0;
+    char line[512];
+    if (call->raised)
+        snprintf(line, sizeof line, "%s (ESP %% 16 = %u): returned, but raised %#lx", name,
+                 lastMisalignment, (unsigned long)seen.code);
+    else
+        snprintf(line, sizeof line, "%s (ESP %% 16 = %u): returned", name, lastMisalignment);
+    check(!call->raised, line);
+    if (call->raised)
+        return;
+    snprintf(line, sizeof line,
+             "%s (ESP %% 16 = %u): ESP %#x at the call, %#x after (removed %d bytes, expected %u); "
+             "ESP %% 16 was %u",
+             name, lastMisalignment, call->espBefore, call->espAfter,
+             (int)(call->espAfter - call->espBefore), removed, call->espBefore % 16);
+    check(call->espAfter - call->espBefore == removed && call->espBefore % 16 == lastMisalignment,
+          line);
+    snprintf(line, sizeof line, "%s (ESP %% 16 = %u): EBX %#x, ESI %#x, EDI %#x, EBP %#x kept",
+             name, lastMisalignment, call->ebx, call->esi, call->edi, call->ebp);
+    check(call->ebx == HOST_EBX && call->esi == HOST_ESI && call->edi == HOST_EDI
+              && call->ebp == HOST_EBP,
+          line);
+    snprintf(line, sizeof line,
+             "%s (ESP %% 16 = %u): direction flag clear, x87 %#06x, MXCSR %#06x (the host's)", name,
+             lastMisalignment, call->x87 & X87_BITS, call->mxcsr & MXCSR_BITS);
+    check(!(call->eflags & DIRECTION_FLAG) && (call->x87 & X87_BITS) == HOST_X87
+              && (call->mxcsr & MXCSR_BITS) == HOST_MXCSR,
+          line);
+}
+
+/* The checks of a call whose exception the host's frame caught; `message`
+ * NULL when any nonempty message will do (it is printed). */
+static void checkCaught(enum Export which, int raised, const wchar_t *message)
+{
+    const char *name = exportNames[which];
+    char line[1536];
+    char utf8[1024];
+    WCHAR copy[1024];
+    snprintf(line, sizeof line, "%s (ESP %% 16 = %u): the host's frame caught an exception", name,
+             lastMisalignment);
+    check(raised, line);
+    if (!raised)
+        return;
+    snprintf(line, sizeof line,
+             "%s: code %#lx (the library's %#x), noncontinuable, %lu arguments; handler found x87 "
+             "%#06x",
+             name, (unsigned long)seen.code, LIBRARY_EXCEPTION, (unsigned long)seen.arguments,
+             seen.x87 & X87_BITS);
+    check(seen.code == LIBRARY_EXCEPTION && (seen.flags & EXCEPTION_NONCONTINUABLE)
+              && seen.arguments == 2 && (seen.x87 & X87_BITS) == HOST_X87,
+          line);
+    memset(copy, 0, sizeof copy);
+    if (seen.messageFits)
+        memcpy(copy, seen.message, seen.length * sizeof(WCHAR));
+    WideCharToMultiByte(CP_UTF8, 0, copy, -1, utf8, sizeof utf8, NULL, NULL);
+    snprintf(line, sizeof line, "%s: message of %lu UTF-16 units: %s", name,
+             (unsigned long)seen.length, utf8);
+    check(seen.messageFits && seen.length > 0
+              && (!message || (seen.length == wcslen(message) && wcscmp(copy, message) == 0)),
+          line);
+}
+
+/* Prints what the host's frame caught, for a call that should have
+ * returned. */
+static void printCaught(enum Export which)
+{
+    char utf8[1024];
+    WCHAR copy[1024];
+    memset(copy, 0, sizeof copy);
+    if (seen.messageFits)
+        memcpy(copy, seen.message, seen.length * sizeof(WCHAR));
+    WideCharToMultiByte(CP_UTF8, 0, copy, -1, utf8, sizeof utf8, NULL, NULL);
+    printf("%s raised %#lx: %s\n", exportNames[which], (unsigned long)seen.code, utf8);
+}
+
+/* ---- The boundary over the test bodies. */
+typedef const char *(*TextFn)(void);
+typedef double (*DoubleFn)(void);
+typedef int (*IntFn)(void);
+
+static struct
+{
+    TextFn lastSettings;
+    DoubleFn lastCompany;
+    IntFn lastModal;
+    IntFn libExits;
+} probe;
+
+static int resolveProbes(void)
+{
+    probe.lastSettings = (TextFn)(void (*)(void))GetProcAddress(lib.handle, "r120t_last_settings");
+    probe.lastCompany = (DoubleFn)(void (*)(void))GetProcAddress(lib.handle, "r120t_last_company");
+    probe.lastModal = (IntFn)(void (*)(void))GetProcAddress(lib.handle, "r120t_last_modal");
+    probe.libExits = (IntFn)(void (*)(void))GetProcAddress(lib.handle, "r120t_lib_exits");
+    return probe.lastSettings && probe.lastCompany && probe.lastModal && probe.libExits;
+}
+
+static void boundaryCalls(void)
+{
+    static const char settings[] = "SERVER NAME=plant\r\nUSER NAME=TESTE\r\n";
+    static const char noFinalLineEnd[] = "SERVER NAME=plant\r\nUSER NAME=SEMFIM";
+    HostCall call;
+    uint32_t m;
+    int exits = 0;
+    char line[256];
+
+    for (m = 0; m < 16; m += 4) {
+        callExport(DBSYNCXE, m, settings, 0, 0, &call);
+        checkReturned(DBSYNCXE, &call);
+        snprintf(line, sizeof line, "DBSyncXE (ESP %% 16 = %u): the settings arrived from ECX", m);
+        check(strcmp(probe.lastSettings(), settings) == 0, line);
+
+        callExport(DBSYNCXE, m, noFinalLineEnd, 0, 0, &call);
+        checkReturned(DBSYNCXE, &call);
+        check(strcmp(probe.lastSettings(), noFinalLineEnd) == 0,
+              "DBSyncXE: a text without a final line end arrived whole");
+
+        callExport(SETEMPRESA, m, NULL, 0, 123456789.5 + m, &call);
+        checkReturned(SETEMPRESA, &call);
+        snprintf(line, sizeof line, "SetEmpresa (ESP %% 16 = %u): the double arrived (%.1f)", m,
+                 probe.lastCompany());
+        check(probe.lastCompany() == 123456789.5 + m, line);
+
+        callExport(REPORT, m, NULL, 0x100, 0, &call); /* only the low byte counts: modeless */
+        checkReturned(REPORT, &call);
+        snprintf(line, sizeof line,
+                 "Ex_F_RDisponibilidadeQuartos (ESP %% 16 = %u): the flag's low byte arrived "
+                 "from EDX (modeless)",
+                 m);
+        check(probe.lastModal() == 0, line);
+
+        callExport(LIBEXIT, m, NULL, 0, 0, &call);
+        checkReturned(LIBEXIT, &call);
+        check(probe.libExits() == ++exits, "LibExit: reached the library");
+
+        /* The failures, caught by the host's own frame. */
+        checkCaught(DBSYNCXE,
+                    callExport(DBSYNCXE, m,
+                               "erro:ORA-01017: usuário ou senha inválidos; ação recusada "
+                               "(\xe2\x82\xac \xf0\x9d\x84\x9e)",
+                               0, 0, &call),
+                    L"ORA-01017: usuário ou senha inválidos; ação recusada (€ 𝄞)");
+        checkCaught(DBSYNCXE, callExport(DBSYNCXE, m, NULL, 0, 0, &call),
+                    L"Texto de configuração nulo.");
+        checkCaught(DBSYNCXE, callExport(DBSYNCXE, m, "desconhecido", 0, 0, &call),
+                    L"Erro desconhecido na biblioteca R120.");
+        checkCaught(SETEMPRESA, callExport(SETEMPRESA, m, NULL, 0, NAN, &call),
+                    L"Código de empresa inválido.");
+        checkCaught(REPORT, callExport(REPORT, m, NULL, 0xABCDEF01, 0, &call),
+                    L"Janela modal recusada: o relógio do servidor difere.");
+        check(probe.lastModal() == 1, "Ex_F_RDisponibilidadeQuartos: the modal flag arrived");
+    }
+    /* The host goes on after its handler. */
+    callExport(DBSYNCXE, 4, settings, 0, 0, &call);
+    checkReturned(DBSYNCXE, &call);
+}
+
+static int boundaryRun(const char *path)
+{
+    int round;
+    for (round = 1; round <= 2; ++round) {
+        char line[128];
+        snprintf(line, sizeof line, "LoadLibrary, round %d", round);
+        check(load(path) && resolveProbes(), line);
+        if (!lib.handle)
+            return failures;
+        if (round == 2)
+            check(probe.libExits() == 0, "the reloaded library starts afresh");
+        boundaryCalls();
+        snprintf(line, sizeof line, "FreeLibrary, round %d", round);
+        check(FreeLibrary(lib.handle), line);
+    }
+    check(load(path), "LoadLibrary, kept until the process exits");
+    return failures;
+}
+
+/* ---- The whole library. */
+
+/* The visible top-level windows of the host's thread. */
+#define MAX_WINDOWS 64
+typedef struct
+{
+    HWND windows[MAX_WINDOWS];
+    int count;
+} WindowList;
+
+static BOOL CALLBACK collectWindow(HWND window, LPARAM list)
+{
+    WindowList *windows = (WindowList *)list;
+    if (IsWindowVisible(window) && windows->count < MAX_WINDOWS)
+        windows->windows[windows->count++] = window;
+    return TRUE;
+}
+
+static DWORD hostThread;
+
+static WindowList visibleWindows(void)
+{
+    WindowList list;
+    list.count = 0;
+    EnumThreadWindows(hostThread, collectWindow, (LPARAM)&list);
+    return list;
+}
+
+static int listed(const WindowList *list, HWND window)
+{
+    int i;
+    for (i = 0; i < list->count; ++i)
+        if (list->windows[i] == window)
+            return 1;
+    return 0;
+}
+
+/* The closer of a modal window: waits for a visible window of the host's
+ * thread that was not there before the call, and posts WM_CLOSE to it, as a
+ * user closing it would. */
+static struct
+{
+    WindowList before;
+    char caption[256];
+    volatile LONG closed;
+} closer;
+
+static DWORD WINAPI closeNewWindow(void *unused)
+{
+    int tries;
+    (void)unused;
+    for (tries = 0; tries < 1200; ++tries) {
+        WindowList now = visibleWindows();
+        int i;
+        for (i = 0; i < now.count; ++i) {
+            if (!listed(&closer.before, now.windows[i])) {
+                WCHAR title[256];
+                Sleep(500); /* painted once, as a person would see it */
+                GetWindowTextW(now.windows[i], title, 256);
+                WideCharToMultiByte(CP_UTF8, 0, title, -1, closer.caption, sizeof closer.caption,
+                                    NULL, NULL);
+                PostMessageW(now.windows[i], WM_CLOSE, 0, 0);
+                closer.closed = 1;
+                return 0;
+            }
+        }
+        Sleep(100);
+    }
+    return 1;
+}
+
+static char *readText(const char *path)
+{
+    FILE *file = fopen(path, "rb");
+    long size;
+    char *text;
+    if (!file)
+        return NULL;
+    fseek(file, 0, SEEK_END);
+    size = ftell(file);
+    fseek(file, 0, SEEK_SET);
+    text = calloc(1, (size_t)size + 1);
+    if (text && fread(text, 1, (size_t)size, file) != (size_t)size) {
+        free(text);
+        text = NULL;
+    }
+    fclose(file);
+    return text;
+}
+
+/* The settings text with the PASSWORD line's value replaced and the text's
+ * final line end cut off. */
+static char *wrongPasswordText(const char *settings)
+{
+    char *text = calloc(1, strlen(settings) + 64);
+    const char *line = settings;
+    while (*line) {
+        const char *end = line + strcspn(line, "\r\n");
+        if (strncmp(line, "PASSWORD=", 9) != 0)
+            strncat(text, line, (size_t)(end - line));
+        else
+            strcat(text, "PASSWORD=errada");
+        line = end;
+        line += strspn(line, "\r\n");
+        if (*line)
+            strcat(text, "\r\n");
+    }
+    return text;
+}
+
+static void libraryRound(const char *path, const char *settings, double company, int round,
+                         int withModal)
+{
+    HostCall call;
+    uint32_t m;
+    char line[512];
+    char *wrong = wrongPasswordText(settings);
+    WindowList windows;
+    HANDLE thread;
+    DWORD start;
+
+    snprintf(line, sizeof line, "LoadLibrary(%s), round %d", path, round);
+    start = GetTickCount();
+    check(load(path), line);
+    printf("time: LoadLibrary %lu ms\n", GetTickCount() - start);
+    if (!lib.handle)
+        return;
+
+    for (m = 0; m < 16; m += 4) {
+        start = GetTickCount();
+        callExport(DBSYNCXE, m, settings, 0, 0, &call);
+        printf("time: DBSyncXE %lu ms\n", GetTickCount() - start);
+        if (call.raised)
+            printCaught(DBSYNCXE);
+        checkReturned(DBSYNCXE, &call);
+
+        callExport(SETEMPRESA, m, NULL, 0, company, &call);
+        if (call.raised)
+            printCaught(SETEMPRESA);
+        checkReturned(SETEMPRESA, &call);
+    }
+
+    /* The report window, modeless: the call returns, the window stays. */
+    windows = visibleWindows();
+    start = GetTickCount();
+    callExport(REPORT, 4, NULL, 0x100, 0, &call);
+    printf("time: report, modeless %lu ms\n", GetTickCount() - start);
+    if (call.raised)
+        printCaught(REPORT);
+    checkReturned(REPORT, &call);
+    if (withModal) {
+        WindowList after = visibleWindows();
+        snprintf(line, sizeof line,
+                 "report, modeless: %d visible windows of the host's thread, %d before",
+                 after.count, windows.count);
+        check(after.count > windows.count, line);
+    }
+
+    if (!withModal) {
+        printf("report: the window is offscreen (no window system), not counted; modal not run\n");
+        goto afterModal;
+    }
+    /* Modal: the call returns once the window has been closed. */
+    closer.before = visibleWindows();
+    closer.closed = 0;
+    closer.caption[0] = 0;
+    thread = CreateThread(NULL, 0, closeNewWindow, NULL, 0, NULL);
+    start = GetTickCount();
+    callExport(REPORT, 12, NULL, 1, 0, &call);
+    printf("time: report, modal %lu ms\n", GetTickCount() - start);
+    if (call.raised)
+        printCaught(REPORT);
+    checkReturned(REPORT, &call);
+    WaitForSingleObject(thread, 130000);
+    CloseHandle(thread);
+    snprintf(line, sizeof line, "report, modal: a posted WM_CLOSE closed the window \"%s\"",
+             closer.caption);
+    check(closer.closed && strstr(closer.caption, "R120") != NULL, line);
+
+afterModal:
+    /* Failures, caught by the host's own frame; the library goes on. */
+    for (m = 0; m < 16; m += 4) {
+        callExport(DBSYNCXE, m, wrong, 0, 0, &call);
+        checkCaught(DBSYNCXE, call.raised, NULL);
+        check(call.raised && wcsstr(seen.message, L"ORA-01017") != NULL,
+              "DBSyncXE, a wrong password on a last line without a line end: the server's "
+              "ORA-01017");
+    }
+    callExport(DBSYNCXE, 8, NULL, 0, 0, &call);
+    checkCaught(DBSYNCXE, call.raised, NULL);
+    callExport(DBSYNCXE, 0, settings, 0, 0, &call);
+    checkReturned(DBSYNCXE, &call);
+
+    callExport(LIBEXIT, 4, NULL, 0, 0, &call);
+    checkReturned(LIBEXIT, &call);
+    snprintf(line, sizeof line, "FreeLibrary, round %d", round);
+    start = GetTickCount();
+    check(FreeLibrary(lib.handle), line);
+    printf("time: FreeLibrary %lu ms\n", GetTickCount() - start);
+    free(wrong);
+}
+
+static int libraryRun(const char *path, const char *settingsPath, double company, int withModal)
+{
+    char *settings = readText(settingsPath);
+    check(settings != NULL, "the settings text was read");
+    if (!settings)
+        return failures;
+    hostThread = GetCurrentThreadId();
+    libraryRound(path, settings, company, 1, withModal);
+    libraryRound(path, settings, company, 2, withModal);
+    check(load(path), "LoadLibrary, kept until the process exits");
+    if (lib.handle) {
+        HostCall call;
+        callExport(DBSYNCXE, 4, settings, 0, 0, &call);
+        checkReturned(DBSYNCXE, &call);
+    }
+    free(settings);
+    return failures;
+}
+
+int main(int argc, char **argv)
+{
+    setvbuf(stdout, NULL, _IONBF, 0);
+    SetUnhandledExceptionFilter(unhandled);
+    memset(decoyBlock, 0, sizeof decoyBlock);
+    strcpy(decoyBlock + DECOY_LOW_BYTE, "SERVER NAME=decoy\r\nUSER NAME=DECOY\r\nEMPRESA=66\r\n");
+    if (argc == 2 && strcmp(argv[1], "hello") == 0) {
+        printf("host32: a 32-bit Windows process runs\n");
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "boundary") == 0) {
+        boundaryRun(argv[2]);
+    } else if ((argc == 5 || argc == 6) && strcmp(argv[1], "library") == 0) {
+        libraryRun(argv[2], argv[3], atof(argv[4]),
+                   !(argc == 6 && strcmp(argv[5], "no-modal") == 0));
+    } else {
+        fprintf(
+            stderr,
+            "usage: host32 hello | boundary DLL | library DLL SETTINGS_FILE COMPANY [no-modal]\n");
+        return 100;
+    }
+    printf("host32: %d failed checks; exiting with the library loaded\n", failures);
+    return failures;
+}
