@@ -631,7 +631,7 @@ bool BodyRun::continueSegments(Region &r)
         bottom = std::max(bottom, p.top.y + pb.height);
     bottom = std::min(std::max(bottom, r.y), std::max(r.bottom, r.y));
     Q_ASSERT(bottom >= r.y && bottom <= std::max(r.bottom, r.y));
-    patchStretch(p, bottom, true);
+    patchStretch(p, bottom, true, true);
     if (p.event.kind == Event::GroupHeader && p.top.page == page) {
         GroupState &gs = m_groups[static_cast<size_t>(p.event.group)];
         gs.snapshot = m_ctx.list().slice(p.top.item, -r.x, -p.top.y);
@@ -646,7 +646,7 @@ bool BodyRun::continueSegments(Region &r)
     return true;
 }
 
-void BodyRun::patchStretch(PendingBand &p, float bottom, bool onlyThisPage)
+void BodyRun::patchStretch(PendingBand &p, float bottom, bool onlyThisPage, bool bandEnds)
 {
     const int page = m_ctx.pageIndex();
     auto &items = m_ctx.list().items();
@@ -658,10 +658,11 @@ void BodyRun::patchStretch(PendingBand &p, float bottom, bool onlyThisPage)
         }
         if (sm.mark.page == page && sm.mark.item < static_cast<int>(items.size())) {
             DisplayItem &item = items[static_cast<size_t>(sm.mark.item)];
+            const float end = bandEnds ? bottom - p.prepared.stretchGap(sm.templateIndex) : bottom;
             if (item.type == DisplayItem::Type::Line)
-                item.h = std::max(item.y, bottom);
+                item.h = std::max(item.y, end);
             else
-                item.h = std::max(0.0f, bottom - item.y);
+                item.h = std::max(0.0f, end - item.y);
         }
         m_ctx.untrack(&sm.mark);
         it = p.stretch.erase(it);
@@ -777,7 +778,7 @@ void BodyRun::pageFinished()
             patched = true;
     }
     if (patched) {
-        patchStretch(p, m_ctx.flowY(), true);
+        patchStretch(p, m_ctx.flowY(), true, false);
         p.needsPortion = true;
     }
     if (p.child)

@@ -194,8 +194,10 @@ private:
     // The outline entry of a group header placed at y on this page.
     void addOutlineNode(int group, int row, float y);
     // Ends the band's stretching shapes and rules at `bottom` (only those on
-    // this page when `onlyThisPage`) and stops tracking them.
-    void patchStretch(PendingBand &pending, float bottom, bool onlyThisPage);
+    // this page when `onlyThisPage`) and stops tracking them. Where the band
+    // ends there (`bandEnds`), each keeps the room its design leaves below
+    // it; a portion going on to the next page reaches `bottom`.
+    void patchStretch(PendingBand &pending, float bottom, bool onlyThisPage, bool bandEnds);
     // Asserts that the pending band's record agrees with its state.
     void checkPending() const;
 

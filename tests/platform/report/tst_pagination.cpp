@@ -104,6 +104,7 @@ private slots:
     void subReportKeptTogether_data();
     void subReportKeptTogether();
     void stretchingFrameFollowsBand();
+    void stretchingFrameKeepsTheRoomBelowIt();
     void callbacksSeeTheirRow();
     void pipelineHookRunsPerTraversal();
     void pagesComeOneByOne();
@@ -794,6 +795,42 @@ void tst_Pagination::stretchingFrameFollowsBand()
     const PrintedText after = printedTexts(*doc, 0).back();
     QCOMPARE(after.text, QStringLiteral("after"));
     QVERIFY(after.baseline > bodyTop + 26 && after.baseline < bodyTop + 26 + 5);
+}
+
+// A frame that ends above its band's bottom grows with the band as a text
+// inside it wraps onto a second line, and keeps its distance to the band's
+// bottom; what lies below the text moves down by the text's growth.
+void tst_Pagination::stretchingFrameKeepsTheRoomBelowIt()
+{
+    Report report;
+    setMargins(report);
+    auto &title = report.addBand(Band::Type::Title, "header", 45);
+    title.setGrows(true);
+    auto &frame = title.add<Shape>("frame");
+    frame.setGeometry(0, 15.3, 190, 29.3);
+    frame.setStretchesWithBand(true);
+    auto &list = title.add<Label>("list", "101,102,103,104,105,106,107,108,109,110,111,112");
+    list.setGeometry(20, 32.8, 40, 3.4);
+    list.setWordWrap(true);
+    list.setStretches(true);
+    title.add<Label>("below", "below").setGeometry(10, 36.3, 20, 3.4);
+    report.addBand(Band::Type::Summary, "after", 5)
+        .add<Label>("after", "after")
+        .setGeometry(0, 0, 20, 5);
+
+    const auto doc = Generator::generate(report);
+    const double line = TextMetrics::lineHeight(TextMetrics::Helvetica, 8);
+    QCOMPARE(withPrefix(pageTexts(*doc, 0), "10").size(), 2); // two lines of codes
+    const double growth = 2 * line - 3.4;
+    const DisplayItem &rect = doc->page(0).content().items().front();
+    QCOMPARE(rect.type, DisplayItem::Type::Rect);
+    QVERIFY2(qAbs(rect.y + rect.h - (bodyTop + 44.6 + growth)) < 1e-3,
+             qPrintable(QString::number(rect.y + rect.h - bodyTop)));
+    const auto printed = printedTexts(*doc, 0);
+    const double ascent = TextMetrics::ascent(TextMetrics::Helvetica, 8);
+    QVERIFY(qAbs(printed[printed.size() - 2].baseline - ascent - (bodyTop + 36.3 + growth)) < 1e-3);
+    QCOMPARE(printed.back().text, QStringLiteral("after"));
+    QVERIFY(printed.back().baseline > bodyTop + 45 + growth);
 }
 
 void tst_Pagination::callbacksSeeTheirRow()
