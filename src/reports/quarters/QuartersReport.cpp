@@ -127,6 +127,9 @@ QuartersReport::QuartersReport(QuartersDataSets &dataSets, const QuartersRun &ru
     , m_dataSets(dataSets)
     , m_run(run)
     , m_ppRel(QStringLiteral("ppRel"))
+    , m_filtersChosen({QStringLiteral("DESCRICAO_LINHA"), QStringLiteral("DATA_ABATE"),
+                       QStringLiteral("DATA_BASE"), QStringLiteral("DESCRICAOFILTROCAMARA")},
+                      QStringLiteral("ppFiltrosEscolhidos"))
 {
     PageSetup &page = m_ppRel.pageSetup();
     page = PageSetup();
@@ -177,11 +180,14 @@ void QuartersReport::buildPageHeader()
         return t;
     };
     caption(QStringLiteral("ppLabel12"), QStringLiteral("Linha Produção:"), 18.0);
-    value(QStringLiteral("ppDBText11"), QStringLiteral("DESCRICAO_LINHA"), 18.0, 154.3);
+    m_filterTexts.push_back(
+        &value(QStringLiteral("ppDBText11"), QStringLiteral("DESCRICAO_LINHA"), 18.0, 154.3));
     caption(QStringLiteral("ppLabel13"), QStringLiteral("Data do Abate:"), 21.7);
-    value(QStringLiteral("ppDBText12"), QStringLiteral("DATA_ABATE"), 21.7, 40.0);
+    m_filterTexts.push_back(
+        &value(QStringLiteral("ppDBText12"), QStringLiteral("DATA_ABATE"), 21.7, 40.0));
     caption(QStringLiteral("ppLabel14"), QStringLiteral("Data Base:"), 25.4);
-    value(QStringLiteral("ppDBText13"), QStringLiteral("DATA_BASE"), 25.4, 40.0);
+    m_filterTexts.push_back(
+        &value(QStringLiteral("ppDBText13"), QStringLiteral("DATA_BASE"), 25.4, 40.0));
     caption(QStringLiteral("ppLabel15"), QStringLiteral("Habilitação:"), 29.1);
     m_pplblProcedencia = &label(band, QStringLiteral("pplblProcedencia"), QString(), 27.5, 29.1,
                                 154.3, HAlign::Left, arial(8, false));
@@ -192,6 +198,7 @@ void QuartersReport::buildPageHeader()
         = value(QStringLiteral("ppDBText14"), QStringLiteral("DESCRICAOFILTROCAMARA"), 32.8, 154.3);
     chambers.setWordWrap(true);
     chambers.setStretches(true);
+    m_filterTexts.push_back(&chambers);
 
     m_pplblTipoPeca = &label(band, QStringLiteral("pplblTipoPeca"), QStringLiteral("Tipo Peça: "),
                              10.8, 36.3, 150.0);
@@ -395,6 +402,13 @@ void QuartersReport::buildSummary()
     band.setGrows(true);
     band.setBeforePrint([this](Band &) { ppSummaryBand4BeforePrint(); });
 
+    // A line above the summary when no chamber was found; the summary moves
+    // down by its height.
+    m_nothingFound = &label(band, QStringLiteral("ppLabelNenhumQuarto"), nothingFound(), 0.8, 0,
+                            196.0, HAlign::Left, arial(8, true), 0);
+    m_nothingFound->setStretches(true);
+    m_nothingFound->setVisible(false);
+
     auto &sub = place(band.add<SubReport>(QStringLiteral("ppSubReport5")), 0, 3.2, 197.0, 5);
     sub.setKeepsTogether(true);
     sub.setStretches(true);
@@ -540,6 +554,55 @@ void QuartersReport::ppRelBeforePrint()
     if (panel.dianteiro)
         pieces += QStringLiteral(" Dianteiro");
     m_pplblTipoPeca->setCaption(pieces);
+
+    showFiltersChosen();
+}
+
+QString QuartersReport::nothingFound()
+{
+    return QStringLiteral("Nenhum quarto encontrado para os filtros informados.");
+}
+
+void QuartersReport::showFiltersChosen()
+{
+    const bool nothing = m_dataSets.cds_Relatorio.isEmpty();
+    m_nothingFound->setVisible(nothing);
+    m_filtersChosen.clear();
+    if (!nothing) {
+        for (DataText *text : m_filterTexts)
+            text->setPipeline(&ppBDEPipeline1);
+        return;
+    }
+    const FilterPanel &panel = m_run.panel();
+    // The line as the chamber query writes it: "code - description", from
+    // the window's list of lines.
+    const qint64 id = qRound64(panel.linhaProducao);
+    QString line = QString::number(id);
+    const db::DataSet &lines = m_dataSets.cds_LinhaProducao;
+    const int idField = lines.isOpen() ? lines.fieldIndex(QStringLiteral("ID_LINHA_PRODUCAO")) : -1;
+    const int nameField = lines.isOpen() ? lines.fieldIndex(QStringLiteral("DESCRICAO")) : -1;
+    for (int row = 0; idField >= 0 && nameField >= 0 && row < lines.recordCount(); ++row) {
+        if (lines.valueAt(row, idField).toDouble() == panel.linhaProducao) {
+            line += QStringLiteral(" - ") + lines.valueAt(row, nameField).toString();
+            break;
+        }
+    }
+    auto date = [](const std::optional<double> &day) {
+        return day ? db::Value::fromDateTime(*day) : db::Value::null();
+    };
+    // The chamber codes of filter key 1, as the chamber query lists them.
+    QStringList codes;
+    for (const QString &code : panel.camaras) {
+        if (!code.trimmed().isEmpty())
+            codes << QString::number(code.trimmed().toLongLong());
+    }
+    m_filtersChosen.addRow({db::Value::fromString(line), date(panel.dataAbate),
+                            date(panel.dataBase),
+                            db::Value::fromString(codes.isEmpty() ? QStringLiteral("<Todas>")
+                                                                  : codes.join(QLatin1Char(',')))});
+    m_filtersChosen.setCurrentRow(0);
+    for (DataText *text : m_filterTexts)
+        text->setPipeline(&m_filtersChosen);
 }
 
 void QuartersReport::ppHeaderBand2BeforePrint()

@@ -145,6 +145,8 @@ private slots:
     void longestStatusesPrintWhole_data();
     void longestStatusesPrintWhole();
     void longChamberListWrapsInTheHeader();
+    void filtersShownWhenNothingIsFound_data();
+    void filtersShownWhenNothingIsFound();
 };
 
 void tst_QuartersReport::headerAndFilterSummary_data()
@@ -960,6 +962,75 @@ void tst_QuartersReport::longChamberListWrapsInTheHeader()
             camara = &t;
     }
     QVERIFY(camara);
+}
+
+void tst_QuartersReport::filtersShownWhenNothingIsFound_data()
+{
+    QTest::addColumn<double>("day");
+    QTest::addColumn<QStringList>("camaras");
+    QTest::addColumn<QString>("camaraText");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("a day without slaughter") << F::Day - 5 << QStringList() << "<Todas>" << false;
+    QTest::newRow("a day without slaughter, chambers chosen")
+        << F::Day - 5 << QStringList {" 101", "", "0102"} << "101,102" << false;
+    // the same header from the chamber rows
+    QTest::newRow("a day with slaughter")
+        << F::Day << QStringList {" 101", "", "0102"} << "101,102" << true;
+}
+
+// The page header shows the filters as chosen, read from the chamber rows
+// or, when there is none, from the run; a run that found nothing says so
+// on one line.
+void tst_QuartersReport::filtersShownWhenNothingIsFound()
+{
+    QFETCH(double, day);
+    QFETCH(QStringList, camaras);
+    QFETCH(QString, camaraText);
+    QFETCH(bool, found);
+    F plant;
+    smallPlant(plant);
+    QuartersDataSets ds(plant.connection());
+    R120_CHECK(ds.openLinhaProducao()); // as the window and the command do
+    QuartersRun run(ds);
+    FilterPanel p = panel();
+    p.dataAbate = day;
+    p.dataBase = day + 2;
+    p.camaras = camaras;
+    p.destinos = QStringList {"UE"};
+    p.filtrarTipoPeca = true;
+    p.traseiro = true;
+    R120_CHECK(run.prepare(p));
+    QCOMPARE(ds.cds_Relatorio.isEmpty(), !found);
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
+    const auto printed = printedTexts(*doc, 0);
+    const struct
+    {
+        const char *caption;
+        QString value;
+    } lines[] = {{"Linha Produção:", "10 - Abate Bovinos"},
+                 {"Data do Abate:", db::datetime::formatShortDate(day)},
+                 {"Data Base:", db::datetime::formatShortDate(day + 2)},
+                 {"Habilitação:", "UE"},
+                 {"Câmara:", camaraText}};
+    for (const auto &l : lines) {
+        const PrintedText *caption = findText(printed, l.caption);
+        QVERIFY2(caption, l.caption);
+        QCOMPARE(sameLine(printed, *caption), QStringList {l.value});
+    }
+    QVERIFY(findText(printed, "Tipo Peça:  Traseiro / "));
+    const QStringList texts = allTexts(*doc);
+    QCOMPARE(texts.count(QuartersReport::nothingFound()), found ? 0 : 1);
+    if (found)
+        return;
+    QCOMPARE(doc->pageCount(), 1);
+    // the message under the page header, above the summary's headings
+    const PrintedText *message = findText(printed, QuartersReport::nothingFound());
+    const PrintedText *heading = findText(printed, "Desclassificadas Abate");
+    QVERIFY(message && heading);
+    QVERIFY(message->baseline > margin + 45 && message->baseline < heading->baseline - 3);
+    QVERIFY(qAbs(message->left - (margin + 0.8)) < tolerance);
 }
 
 QTEST_GUILESS_MAIN(tst_QuartersReport)
