@@ -408,6 +408,17 @@ void tst_Pagination::headingKeptWithItsFirstRow()
     auto headerText = [](Band &band, const QString &field) {
         band.add<DataText>(band.name() + "Text", field).setGeometry(0, 0, 20, 4);
     };
+    // A sub-report filling the band's width, growing with its rows.
+    auto subReport = [](Band &band, Pipeline &pipeline) -> ChildReport & {
+        band.setGrows(true);
+        auto &sub = band.add<SubReport>("sub");
+        sub.setGeometry(0, 0, 190, 5);
+        sub.setStretches(true);
+        ChildReport &child = sub.report();
+        child.setName("child");
+        child.setPipeline(&pipeline);
+        return child;
+    };
     auto rowBand = [](ReportBody &body, double height) {
         addField(body.addBand(Band::Type::Detail, body.name() + "row", height), body.name() + "T",
                  "T", 0, 20, 4);
@@ -442,14 +453,7 @@ void tst_Pagination::headingKeptWithItsFirstRow()
         fillRows(rows, 26, "M");
         report.setPipeline(&rows);
         rowBand(report, 10);
-        auto &summary = report.addBand(Band::Type::Summary, "summary", 5);
-        summary.setGrows(true);
-        auto &sub = summary.add<SubReport>("sub");
-        sub.setGeometry(0, 0, 190, 5);
-        sub.setStretches(true);
-        ChildReport &child = sub.report();
-        child.setName("child");
-        child.setPipeline(&subRows);
+        ChildReport &child = subReport(report.addBand(Band::Type::Summary, "summary", 5), subRows);
         auto &title = child.addBand(Band::Type::Title, "title", 12);
         title.add<Label>("headings", "headings").setGeometry(0, 0, 30, 4);
         title.setReprintsOnNewPage(heading == Heading::RepeatedTitle);
@@ -461,14 +465,7 @@ void tst_Pagination::headingKeptWithItsFirstRow()
         report.setPipeline(&subRows);
         subRows.clear();
         subRows.addRow({Value::fromString("S00")});
-        auto &detail = report.addBand(Band::Type::Detail, "detail", 5);
-        detail.setGrows(true);
-        auto &sub = detail.add<SubReport>("sub");
-        sub.setGeometry(0, 0, 190, 5);
-        sub.setStretches(true);
-        ChildReport &child = sub.report();
-        child.setName("child");
-        child.setPipeline(&rows);
+        ChildReport &child = subReport(report.addBand(Band::Type::Detail, "detail", 5), rows);
         auto &lot = child.addGroup("lot", "G");
         lot.header().setHeight(12);
         headerText(lot.header(), "L");
