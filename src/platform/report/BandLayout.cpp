@@ -60,8 +60,19 @@ void PreparedBand::clear()
     height = 0;
     clipped = false;
     stretchItems.clear();
+    stretchGaps.clear();
     segments.clear();
     tail = 0;
+}
+
+float PreparedBand::stretchGap(int item) const
+{
+    Q_ASSERT(stretchItems.size() == stretchGaps.size());
+    for (size_t i = 0; i < stretchItems.size(); ++i) {
+        if (stretchItems[i] == item)
+            return stretchGaps[i];
+    }
+    return 0;
 }
 
 BandLayout::BandLayout(LayoutContext &context)
@@ -167,9 +178,13 @@ bool BandLayout::prepare(Band &band, BodyRun *run, PreparedBand &out)
         if (e.segment != -1 || e.object->kind() == ReportObject::Kind::SubReport)
             continue;
         growth = std::max(growth, e.shift + e.height - static_cast<float>(e.object->height()));
-        emitObject(e, e.shift, run, out.items,
-                   stretchesWithBand(*e.object) ? &out.stretchItems : nullptr);
+        const bool stretch = stretchesWithBand(*e.object);
+        emitObject(e, e.shift, run, out.items, stretch ? &out.stretchItems : nullptr);
+        if (stretch)
+            out.stretchGaps.push_back(
+                std::max(0.0f, static_cast<float>(band.height() - e.object->bottom())));
     }
+    Q_ASSERT(out.stretchItems.size() == out.stretchGaps.size());
     out.height = static_cast<float>(band.height()) + growth;
     if (!band.grows() && out.height > band.height() + eps) {
         out.clipped = true;
@@ -206,13 +221,15 @@ bool BandLayout::prepare(Band &band, BodyRun *run, PreparedBand &out)
             lowest = std::max(lowest, seg.boxBottom);
         out.tail = std::max(0.0f, static_cast<float>(band.height()) - lowest);
     } else {
-        // Stretching shapes and rules reach the band's final bottom now.
-        for (int idx : out.stretchItems) {
-            DisplayItem &it = out.items.items()[static_cast<size_t>(idx)];
+        // Stretching shapes and rules reach the band's final bottom now,
+        // less the room their design leaves below them.
+        for (size_t i = 0; i < out.stretchItems.size(); ++i) {
+            DisplayItem &it = out.items.items()[static_cast<size_t>(out.stretchItems[i])];
+            const float bottom = out.height - out.stretchGaps[i];
             if (it.type == DisplayItem::Type::Line)
-                it.h = std::max(it.y, out.height);
+                it.h = std::max(it.y, bottom);
             else
-                it.h = std::max(0.0f, out.height - it.y);
+                it.h = std::max(0.0f, bottom - it.y);
         }
     }
     return true;

@@ -38,6 +38,10 @@ struct PreparedBand
     float height = 0; // with the growth of its texts
     bool clipped = false; // contents taller than a band that does not grow
     std::vector<int> stretchItems; // items that stretch to the band's bottom
+    // For each of them, the room the design leaves between its bottom and
+    // the band's: it stays below it as the band grows.
+    std::vector<float> stretchGaps;
+    float stretchGap(int item) const;
     std::vector<Segment> segments;
     float tail = 0; // design space below the last sub-report's box
 

@@ -27,11 +27,13 @@ BodyRun::BodyRun(LayoutContext &context, ReportBody &body, int depth)
         m_columns = child->columnCount();
         m_xOffset = static_cast<float>(child->leftMargin());
     }
+    m_headingUnit.untilRow = true;
 }
 
 BodyRun::~BodyRun()
 {
     releasePending();
+    m_ctx.closeUnit(m_headingUnit);
     for (GroupState &g : m_groups)
         m_ctx.closeUnit(g.unit);
 }
@@ -339,14 +341,17 @@ void BodyRun::resume(Region &r)
     const bool owns = m_ctx.ownsStash(this);
     const int groups = static_cast<int>(m_groups.size());
     const int upTo = owns && m_ctx.stashGroup() >= 0 ? m_ctx.stashGroup() : groups;
+    // The moved content begins with the title: it comes back with it.
+    const bool titleMoved = owns && m_ctx.stashUnit() && m_ctx.stashUnit()->startsWithTitle;
+    Q_ASSERT(!titleMoved || upTo == 0);
     if (m_depth <= m_ctx.skipRepeatsDepth) {
         DisplayList &list = m_ctx.list();
         const int before = list.size();
         const float y0 = r.y;
         const auto &model = m_body.groups();
         // The title heads the rows, not the summary after them.
-        const bool title
-            = m_hasTitleSnapshot && !(m_pending && m_pending->event.kind == Event::Summary);
+        const bool title = m_hasTitleSnapshot && !titleMoved
+            && !(m_pending && m_pending->event.kind == Event::Summary);
         if (title) {
             list.append(m_titleSnapshot, r.x, r.y);
             r.y += m_titleHeight;
@@ -396,6 +401,18 @@ void BodyRun::openUnits(const Region &r, PendingBand &p)
     }
     if (p.prepared.band && p.prepared.band->keepsTogether() && !p.prepared.segments.empty())
         m_ctx.openUnit(p.bandUnit, this, -1, r.y, r.fresh);
+    if (isHeading(p.event) && !m_headingUnit.open) {
+        // Opened after the group's own unit at the same place: the generator
+        // moves the outermost, and either carries the heading.
+        const bool title = p.event.kind == Event::Title;
+        m_ctx.openUnit(m_headingUnit, this, title ? 0 : p.event.group, r.y, r.fresh, title);
+    }
+    Q_ASSERT(!isHeading(p.event) || m_headingUnit.open);
+}
+
+bool BodyRun::isHeading(const Event &event) const
+{
+    return event.kind == Event::GroupHeader || (event.kind == Event::Title && rowCount() > 0);
 }
 
 void BodyRun::addOutlineNode(int group, int row, float y)
@@ -428,8 +445,13 @@ bool BodyRun::continuePending(Region &r)
     PendingBand &p = *m_pending;
     if (p.state == PendingState::BreakOnly || p.state == PendingState::Waiting
         || p.state == PendingState::WaitingCell) {
-        if (p.newPage && !r.fresh)
+        if (p.newPage && !r.fresh) {
+            // A band that starts a new page right under a heading parts it
+            // from its rows wherever the heading stands: moving the heading
+            // would only add a page.
+            m_ctx.closeHeadingUnits();
             return false;
+        }
         if (p.state == PendingState::BreakOnly) {
             p.state = PendingState::Done;
             bandDone(p.event);
@@ -609,7 +631,7 @@ bool BodyRun::continueSegments(Region &r)
         bottom = std::max(bottom, p.top.y + pb.height);
     bottom = std::min(std::max(bottom, r.y), std::max(r.bottom, r.y));
     Q_ASSERT(bottom >= r.y && bottom <= std::max(r.bottom, r.y));
-    patchStretch(p, bottom, true);
+    patchStretch(p, bottom, true, true);
     if (p.event.kind == Event::GroupHeader && p.top.page == page) {
         GroupState &gs = m_groups[static_cast<size_t>(p.event.group)];
         gs.snapshot = m_ctx.list().slice(p.top.item, -r.x, -p.top.y);
@@ -624,7 +646,7 @@ bool BodyRun::continueSegments(Region &r)
     return true;
 }
 
-void BodyRun::patchStretch(PendingBand &p, float bottom, bool onlyThisPage)
+void BodyRun::patchStretch(PendingBand &p, float bottom, bool onlyThisPage, bool bandEnds)
 {
     const int page = m_ctx.pageIndex();
     auto &items = m_ctx.list().items();
@@ -636,10 +658,11 @@ void BodyRun::patchStretch(PendingBand &p, float bottom, bool onlyThisPage)
         }
         if (sm.mark.page == page && sm.mark.item < static_cast<int>(items.size())) {
             DisplayItem &item = items[static_cast<size_t>(sm.mark.item)];
+            const float end = bandEnds ? bottom - p.prepared.stretchGap(sm.templateIndex) : bottom;
             if (item.type == DisplayItem::Type::Line)
-                item.h = std::max(item.y, bottom);
+                item.h = std::max(item.y, end);
             else
-                item.h = std::max(0.0f, bottom - item.y);
+                item.h = std::max(0.0f, end - item.y);
         }
         m_ctx.untrack(&sm.mark);
         it = p.stretch.erase(it);
@@ -680,6 +703,10 @@ bool BodyRun::placeCell(Region &r)
 
 void BodyRun::bandDone(const Event &event)
 {
+    // A row (placed or hidden), a footer or a summary stands under the
+    // headings placed so far, in this run or an outer one.
+    if (event.kind != Event::Title && event.kind != Event::GroupHeader)
+        m_ctx.closeHeadingUnits();
     if (event.kind == Event::GroupFooter) {
         GroupState &gs = m_groups[static_cast<size_t>(event.group)];
         gs.open = false;
@@ -751,7 +778,7 @@ void BodyRun::pageFinished()
             patched = true;
     }
     if (patched) {
-        patchStretch(p, m_ctx.flowY(), true);
+        patchStretch(p, m_ctx.flowY(), true, false);
         p.needsPortion = true;
     }
     if (p.child)

@@ -26,6 +26,13 @@ class ReportBody;
 // sub-reports runs a child BodyRun for each, in the band's place, possibly
 // over several pages. One band at a time is pending: laid out, not yet
 // placed whole (see PendingState).
+//
+// A heading (a group header, or a title heading rows) never ends a page by
+// itself: from its top until the first row under it, at whatever depth, the
+// run keeps a unit open, which the generator moves to the next page when
+// the page ends first (unless the heading already began at the top of a
+// page, where moving gains nothing). Units kept together that begin under
+// it begin with it, so moving one of them never leaves it behind.
 class BodyRun
 {
 public:
@@ -164,8 +171,12 @@ private:
     // bottom unless the cursor already is. False when the region is full.
     bool continueSegments(Region &region);
     // Opens the kept-together units due at the band being placed at the
-    // cursor: groups that began with it and the band itself.
+    // cursor: groups that began with it and the band itself; and, for a
+    // heading, the unit that keeps it with its first row when none is open.
     void openUnits(const Region &region, PendingBand &pending);
+    // Whether the event's band heads rows that follow it: a group header,
+    // or a title above at least one row.
+    bool isHeading(const Event &event) const;
     // The event's band has been produced: a footer closes its group; the
     // pending band's own unit closes.
     void bandDone(const Event &event);
@@ -183,8 +194,10 @@ private:
     // The outline entry of a group header placed at y on this page.
     void addOutlineNode(int group, int row, float y);
     // Ends the band's stretching shapes and rules at `bottom` (only those on
-    // this page when `onlyThisPage`) and stops tracking them.
-    void patchStretch(PendingBand &pending, float bottom, bool onlyThisPage);
+    // this page when `onlyThisPage`) and stops tracking them. Where the band
+    // ends there (`bandEnds`), each keeps the room its design leaves below
+    // it; a portion going on to the next page reaches `bottom`.
+    void patchStretch(PendingBand &pending, float bottom, bool onlyThisPage, bool bandEnds);
     // Asserts that the pending band's record agrees with its state.
     void checkPending() const;
 
@@ -206,6 +219,10 @@ private:
     float m_regionRoom = 0; // height of the region this run fills on this page
     std::vector<int> m_outlineFields;
     std::unique_ptr<PendingBand> m_pending;
+    // The headings placed since the last row, kept with the first row to
+    // come (Unit::untilRow); its group is that of the first of them, 0 when
+    // it is the title.
+    Unit m_headingUnit;
     std::vector<CalcState> m_calcs;
     std::unordered_map<const CalcText *, size_t> m_calcIndex;
     int m_columns = 1;

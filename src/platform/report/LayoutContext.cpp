@@ -61,7 +61,8 @@ void LayoutContext::untrack(Mark *mark)
         m_marks.erase(it);
 }
 
-void LayoutContext::openUnit(Unit &unit, BodyRun *owner, int group, float y, bool fresh)
+void LayoutContext::openUnit(Unit &unit, BodyRun *owner, int group, float y, bool fresh,
+                             bool startsWithTitle)
 {
     if (unit.open)
         return;
@@ -69,6 +70,21 @@ void LayoutContext::openUnit(Unit &unit, BodyRun *owner, int group, float y, boo
     unit.group = group;
     unit.start = here(y);
     unit.startedFresh = fresh;
+    unit.startsWithTitle = startsWithTitle;
+    // Under a heading that waits for its first row, the unit begins with
+    // that heading: moved, it carries the heading along; where the heading
+    // cannot move, neither can it.
+    for (const Unit *heading : m_units) {
+        if (!heading->untilRow || heading->start.page != m_pageIndex)
+            continue;
+        Q_ASSERT(heading->start.y <= y + 0.001f);
+        unit.owner = heading->owner;
+        unit.group = heading->group;
+        unit.start = heading->start;
+        unit.startedFresh = heading->startedFresh;
+        unit.startsWithTitle = heading->startsWithTitle;
+        break;
+    }
     unit.open = true;
     track(&unit.start);
     m_units.push_back(&unit);
@@ -83,6 +99,20 @@ void LayoutContext::closeUnit(Unit &unit)
     auto it = std::find(m_units.begin(), m_units.end(), &unit);
     if (it != m_units.end())
         m_units.erase(it);
+}
+
+void LayoutContext::closeHeadingUnits()
+{
+    for (auto it = m_units.begin(); it != m_units.end();) {
+        Unit &u = **it;
+        if (!u.untilRow) {
+            ++it;
+            continue;
+        }
+        u.open = false;
+        untrack(&u.start);
+        it = m_units.erase(it);
+    }
 }
 
 Unit *LayoutContext::movableUnit() const
@@ -124,6 +154,12 @@ void LayoutContext::cutStash(Unit &unit)
 
 float LayoutContext::insertStash(float y)
 {
+    // Every unit that began in the moved content now begins at the top of
+    // this page: none of them moves again.
+    for (Unit *u : m_units) {
+        if (u->start.page == -1)
+            u->startedFresh = true;
+    }
     const int at = list().size();
     list().append(m_stash.items, 0, y);
     for (Mark *m : m_marks) {

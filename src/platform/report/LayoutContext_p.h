@@ -34,14 +34,24 @@ struct Mark
 };
 
 // A stretch of content that must not be split over two pages unless it is
-// longer than a page: a group, a band or a sub-report kept together.
+// longer than a page: a group, a band or a sub-report kept together, or a
+// heading with the first row under it.
 struct Unit
 {
     BodyRun *owner = nullptr;
-    int group = -1; // the owner's group, or -1 for a band or sub-report
+    // The owner's group, or -1 for a band or sub-report: the groups before
+    // it have their headers repeated above the moved content.
+    int group = -1;
     Mark start;
     bool startedFresh = false; // began where nothing but page furniture was above
     bool open = false;
+    // A heading (group header, column headings) waiting for the first row
+    // under it: it closes when a row is placed or a band that must start a
+    // new page separates the heading from its rows. A unit opened while a
+    // heading waits begins with the heading (its start, owner and group).
+    bool untilRow = false;
+    // It begins with its owner's title, which the moved content carries.
+    bool startsWithTitle = false;
 };
 
 // The part of a page a run may fill: a column of the body area, from y
@@ -117,8 +127,15 @@ public:
     }
     void resetFlow(float y) { m_flowY = y; }
 
-    void openUnit(Unit &unit, BodyRun *owner, int group, float y, bool fresh);
+    // Opens the unit at y on this page, or at the heading it begins with
+    // (see Unit::untilRow). Nothing when it is open already.
+    void openUnit(Unit &unit, BodyRun *owner, int group, float y, bool fresh,
+                  bool startsWithTitle = false);
     void closeUnit(Unit &unit);
+    // Closes the open headings' units (Unit::untilRow): a row, a footer or a
+    // summary now stands under them, at whatever depth, or nothing of their
+    // rows can follow on this page.
+    void closeHeadingUnits();
     // The outermost open unit that began on this page below other content.
     Unit *movableUnit() const;
 
@@ -127,6 +144,7 @@ public:
     void cutStash(Unit &unit);
     bool ownsStash(const BodyRun *run) const { return m_stash.active && m_stash.owner == run; }
     int stashGroup() const { return m_stash.group; }
+    const Unit *stashUnit() const { return m_stash.active ? m_stash.unit : nullptr; }
     float insertStash(float y);
     // Runs deeper than this depth print no repeated headers on this page
     // (their headers came with the moved content).

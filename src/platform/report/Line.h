@@ -9,7 +9,7 @@ namespace r120::report {
 
 // A rule along one edge of its box: a horizontal rule at the top or bottom,
 // a vertical one at the left or right. A vertical rule that stretches with
-// its band runs down to the band's printed bottom.
+// its band grows as the band grows, as a stretching shape does.
 class Line : public ReportObject
 {
 public:

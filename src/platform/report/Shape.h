@@ -7,8 +7,9 @@
 namespace r120::report {
 
 // A rectangle with an optional fill and border. A shape that stretches with
-// its band keeps its top and grows to the band's printed bottom (a frame or
-// background around a band whose contents grow).
+// its band keeps its top and grows as the band grows: its bottom keeps the
+// distance the design leaves to the band's bottom (a frame or background
+// around a band whose contents grow).
 class Shape : public ReportObject
 {
 public:

@@ -176,6 +176,17 @@ void TextMetrics::wrap(Face face, double size, const QByteArray &text, double ma
                 break;
             }
             int cut = lastSpace > lineStart ? lastSpace : i;
+            if (cut == i) {
+                // A word wider than the line: a list of codes breaks after
+                // its last separator that fits, other words where they
+                // overflow.
+                for (int k = i - 1; k > lineStart; --k) {
+                    if (s[k] == '/' || s[k] == ',' || s[k] == ';') {
+                        cut = k + 1;
+                        break;
+                    }
+                }
+            }
             int e = cut;
             while (e > lineStart && s[e - 1] == ' ')
                 --e;

@@ -64,9 +64,10 @@ public:
     }
 
     // Breaks a WinAnsi text into lines no wider than `maxWidth` mm: at
-    // spaces, inside a word only when the word alone is too wide, and at
-    // every line feed. Appends (offset, length) pairs; trailing spaces of a
-    // broken line are left out.
+    // spaces, inside a word only when the word alone is too wide (after a
+    // slash, comma or semicolon where it has one, so that a list of codes
+    // keeps its codes whole), and at every line feed. Appends (offset, length) pairs; trailing
+    // spaces of a broken line are left out.
     void wrap(Face face, double size, const QByteArray &text, double maxWidth,
               std::vector<std::pair<int, int>> &lines) const;
 

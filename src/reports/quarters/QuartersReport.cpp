@@ -10,6 +10,7 @@
 #include "platform/report/Shape.h"
 #include "platform/report/SubReport.h"
 #include "platform/report/SystemVariable.h"
+#include "platform/report/TextMetrics.h"
 #include "reports/quarters/QuartersDataSets.h"
 #include "reports/quarters/QuartersRun.h"
 #include "session/DatabaseUtils.h"
@@ -30,9 +31,6 @@ constexpr int keyLegenda = 5;
 constexpr double text8 = 3.4;
 // Room left between a cell's border and its text.
 constexpr double inset = 0.6;
-// A status too long for its cell prints smaller, down to this size, before
-// it is cut with an ellipsis: a cut status must never read as another one.
-constexpr double statusFloor = 5.0;
 
 Font arial(double size, bool bold)
 {
@@ -105,6 +103,19 @@ template<class T> T &inside(T &text, double left, double top, double width, doub
     return text;
 }
 
+// A cell of a row whose text, too long for one line, wraps onto more lines
+// and makes the row grow: its first line where a one-line text centred in
+// the row would be (beside the row's other cells), the same room below its
+// last line. The text is never cut nor printed smaller.
+DataText &wrapping(DataText &text, double left, double width, double rowHeight)
+{
+    const double line = TextMetrics::lineHeight(TextMetrics::face(text.font()), text.font().size);
+    place(text, left + inset, (rowHeight - line) / 2, width - 2 * inset, line);
+    text.setWordWrap(true);
+    text.setStretches(true);
+    return text;
+}
+
 } // namespace
 
 QuartersReport::QuartersReport(QuartersDataSets &dataSets, const QuartersRun &run)
@@ -116,6 +127,9 @@ QuartersReport::QuartersReport(QuartersDataSets &dataSets, const QuartersRun &ru
     , m_dataSets(dataSets)
     , m_run(run)
     , m_ppRel(QStringLiteral("ppRel"))
+    , m_filtersChosen({QStringLiteral("DESCRICAO_LINHA"), QStringLiteral("DATA_ABATE"),
+                       QStringLiteral("DATA_BASE"), QStringLiteral("DESCRICAOFILTROCAMARA")},
+                      QStringLiteral("ppFiltrosEscolhidos"))
 {
     PageSetup &page = m_ppRel.pageSetup();
     page = PageSetup();
@@ -149,27 +163,42 @@ void QuartersReport::buildPageHeader()
           QStringLiteral("Disponibilidade de Quartos para Desossa / Expedição"), 60.0, 8.7, 133.9,
           HAlign::Right, arial(14, true), 5.8);
 
-    box(band, QStringLiteral("ppShape1"), 0.3, 15.3, 196.6, 29.3, QColor(), true);
+    // The frame grows with the texts that wrap inside it (long lists of
+    // destinations or chambers).
+    box(band, QStringLiteral("ppShape1"), 0.3, 15.3, 196.6, 29.3, QColor(), true)
+        .setStretchesWithBand(true);
 
     // Captions end at 26.7, their values start at 27.5; the data texts read
     // the chamber pipeline's current row (the first row on page 1).
     auto caption = [&](const QString &name, const QString &text, double top) {
         label(band, name, text, 0.8, top, 25.9, HAlign::Right);
     };
-    auto value = [&](const QString &name, const QString &fieldName, double top, double width) {
-        field(band, name, fieldName, 27.5, top, width).setPipeline(&ppBDEPipeline1);
+    auto value = [&](const QString &name, const QString &fieldName, double top,
+                     double width) -> DataText & {
+        auto &t = field(band, name, fieldName, 27.5, top, width);
+        t.setPipeline(&ppBDEPipeline1);
+        return t;
     };
     caption(QStringLiteral("ppLabel12"), QStringLiteral("Linha Produção:"), 18.0);
-    value(QStringLiteral("ppDBText11"), QStringLiteral("DESCRICAO_LINHA"), 18.0, 154.3);
+    m_filterTexts.push_back(
+        &value(QStringLiteral("ppDBText11"), QStringLiteral("DESCRICAO_LINHA"), 18.0, 154.3));
     caption(QStringLiteral("ppLabel13"), QStringLiteral("Data do Abate:"), 21.7);
-    value(QStringLiteral("ppDBText12"), QStringLiteral("DATA_ABATE"), 21.7, 40.0);
+    m_filterTexts.push_back(
+        &value(QStringLiteral("ppDBText12"), QStringLiteral("DATA_ABATE"), 21.7, 40.0));
     caption(QStringLiteral("ppLabel14"), QStringLiteral("Data Base:"), 25.4);
-    value(QStringLiteral("ppDBText13"), QStringLiteral("DATA_BASE"), 25.4, 40.0);
+    m_filterTexts.push_back(
+        &value(QStringLiteral("ppDBText13"), QStringLiteral("DATA_BASE"), 25.4, 40.0));
     caption(QStringLiteral("ppLabel15"), QStringLiteral("Habilitação:"), 29.1);
     m_pplblProcedencia = &label(band, QStringLiteral("pplblProcedencia"), QString(), 27.5, 29.1,
                                 154.3, HAlign::Left, arial(8, false));
+    m_pplblProcedencia->setWordWrap(true);
+    m_pplblProcedencia->setStretches(true);
     caption(QStringLiteral("ppLabel16"), QStringLiteral("Câmara:"), 32.8);
-    value(QStringLiteral("ppDBText14"), QStringLiteral("DESCRICAOFILTROCAMARA"), 32.8, 154.3);
+    auto &chambers
+        = value(QStringLiteral("ppDBText14"), QStringLiteral("DESCRICAOFILTROCAMARA"), 32.8, 154.3);
+    chambers.setWordWrap(true);
+    chambers.setStretches(true);
+    m_filterTexts.push_back(&chambers);
 
     m_pplblTipoPeca = &label(band, QStringLiteral("pplblTipoPeca"), QStringLiteral("Tipo Peça: "),
                              10.8, 36.3, 150.0);
@@ -269,6 +298,7 @@ void QuartersReport::buildCarcassList(SubReport &sub)
     footer.setName(QStringLiteral("ppGroupFooterBand1"));
     footer.setHeight(5.3);
     Band &detail = child.addBand(Band::Type::Detail, QStringLiteral("ppDetailBand6"), 4.8);
+    detail.setGrows(true); // with a status of more than one line
 
     // The status cell is as wide as its heading: started further left it
     // would cover the right end of the P.A. cell, where its count prints.
@@ -293,14 +323,16 @@ void QuartersReport::buildCarcassList(SubReport &sub)
                c.left, 7.4, c.width, 5.0);
 
         box(detail, QStringLiteral("ppShapeCarcaca%1").arg(n), c.left, 0, c.width, 4.8, QColor(),
-            true);
-        auto &cell = inside(field(detail, QString::fromLatin1(c.name), QString::fromLatin1(c.field),
-                                  0, 0, 0, c.align, arial(7, false)),
-                            c.left, 0, c.width, 4.8);
+            true)
+            .setStretchesWithBand(true);
+        auto &cell = field(detail, QString::fromLatin1(c.name), QString::fromLatin1(c.field), 0, 0,
+                           0, c.align, arial(7, false));
         if (qstrcmp(c.field, "STATUS") == 0) {
+            wrapping(cell, c.left, c.width, 4.8);
             cell.setTextColor(Qt::black);
             cell.setBackgroundColor(Qt::white);
-            cell.setShrinkToFit(statusFloor);
+        } else {
+            inside(cell, c.left, 0, c.width, 4.8);
         }
     }
 
@@ -372,6 +404,13 @@ void QuartersReport::buildSummary()
     band.setGrows(true);
     band.setBeforePrint([this](Band &) { ppSummaryBand4BeforePrint(); });
 
+    // A line above the summary when no chamber was found; the summary moves
+    // down by its height.
+    m_nothingFound = &label(band, QStringLiteral("ppLabelNenhumQuarto"), nothingFound(), 0.8, 0,
+                            196.0, HAlign::Left, arial(8, true), 0);
+    m_nothingFound->setStretches(true);
+    m_nothingFound->setVisible(false);
+
     auto &sub = place(band.add<SubReport>(QStringLiteral("ppSubReport5")), 0, 3.2, 197.0, 5);
     sub.setKeepsTogether(true);
     sub.setStretches(true);
@@ -383,6 +422,7 @@ void QuartersReport::buildSummary()
     // The column headings head every page the summary's rows reach.
     title.setReprintsOnNewPage(true);
     Band &detail = child.addBand(Band::Type::Detail, QStringLiteral("ppDetailBand7"), 4.5);
+    detail.setGrows(true); // with a status of more than one line
     Band &totals = child.addBand(Band::Type::Summary, QStringLiteral("ppSummaryBand5"), 13.0);
     totals.setGrows(true);
     totals.setBeforePrint([this](Band &) { ppSummaryBand5BeforePrint(); });
@@ -407,13 +447,14 @@ void QuartersReport::buildSummary()
         heading.setWordWrap(true);
 
         verticalRule(detail, QStringLiteral("ppLineResumo%1").arg(n), c.left, 4.5);
-        auto &cell = inside(field(detail, QString::fromLatin1(c.name), QString::fromLatin1(c.field),
-                                  0, 0, 0, c.align),
-                            c.left, 0, c.width, 4.5);
+        auto &cell = field(detail, QString::fromLatin1(c.name), QString::fromLatin1(c.field), 0, 0,
+                           0, c.align);
+        if (qstrcmp(c.field, "STATUS") == 0)
+            wrapping(cell, c.left, c.width, 4.5);
+        else
+            inside(cell, c.left, 0, c.width, 4.5);
         if (c.align == HAlign::Right)
             cell.setDisplayFormat(QLatin1String(countFormat));
-        if (qstrcmp(c.field, "STATUS") == 0)
-            cell.setShrinkToFit(statusFloor);
 
         box(totals, QStringLiteral("ppShapeTotal%1").arg(n), c.left, 0, c.width, 5.6, QColor(),
             true);
@@ -515,6 +556,55 @@ void QuartersReport::ppRelBeforePrint()
     if (panel.dianteiro)
         pieces += QStringLiteral(" Dianteiro");
     m_pplblTipoPeca->setCaption(pieces);
+
+    showFiltersChosen();
+}
+
+QString QuartersReport::nothingFound()
+{
+    return QStringLiteral("Nenhum quarto encontrado para os filtros informados.");
+}
+
+void QuartersReport::showFiltersChosen()
+{
+    const bool nothing = m_dataSets.cds_Relatorio.isEmpty();
+    m_nothingFound->setVisible(nothing);
+    m_filtersChosen.clear();
+    if (!nothing) {
+        for (DataText *text : m_filterTexts)
+            text->setPipeline(&ppBDEPipeline1);
+        return;
+    }
+    const FilterPanel &panel = m_run.panel();
+    // The line as the chamber query writes it: "code - description", from
+    // the window's list of lines.
+    const qint64 id = qRound64(panel.linhaProducao);
+    QString line = QString::number(id);
+    const db::DataSet &lines = m_dataSets.cds_LinhaProducao;
+    const int idField = lines.isOpen() ? lines.fieldIndex(QStringLiteral("ID_LINHA_PRODUCAO")) : -1;
+    const int nameField = lines.isOpen() ? lines.fieldIndex(QStringLiteral("DESCRICAO")) : -1;
+    for (int row = 0; idField >= 0 && nameField >= 0 && row < lines.recordCount(); ++row) {
+        if (lines.valueAt(row, idField).toDouble() == panel.linhaProducao) {
+            line += QStringLiteral(" - ") + lines.valueAt(row, nameField).toString();
+            break;
+        }
+    }
+    auto date = [](const std::optional<double> &day) {
+        return day ? db::Value::fromDateTime(*day) : db::Value::null();
+    };
+    // The chamber codes of filter key 1, as the chamber query lists them.
+    QStringList codes;
+    for (const QString &code : panel.camaras) {
+        if (!code.trimmed().isEmpty())
+            codes << QString::number(code.trimmed().toLongLong());
+    }
+    m_filtersChosen.addRow({db::Value::fromString(line), date(panel.dataAbate),
+                            date(panel.dataBase),
+                            db::Value::fromString(codes.isEmpty() ? QStringLiteral("<Todas>")
+                                                                  : codes.join(QLatin1Char(',')))});
+    m_filtersChosen.setCurrentRow(0);
+    for (DataText *text : m_filterTexts)
+        text->setPipeline(&m_filtersChosen);
 }
 
 void QuartersReport::ppHeaderBand2BeforePrint()

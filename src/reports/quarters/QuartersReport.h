@@ -2,10 +2,12 @@
 
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
+#include "platform/report/TablePipeline.h"
 
 #include <QImage>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace r120::report {
 class Image;
@@ -71,6 +73,9 @@ public:
     report::DataSetPipeline ppBDEPipeline4; // summary
     report::DataSetPipeline ppBDEPipeline5; // traced lots of the chamber
 
+    // The message of a run that found no chamber, under the page header.
+    static QString nothingFound();
+
 private:
     void buildPageHeader();
     void buildChamberGroup();
@@ -78,6 +83,10 @@ private:
     void buildPageFooter();
     void buildSummary();
     void buildLegend(report::SubReport &sub);
+    // With no chamber row to read them from, the page header shows the
+    // filters as the run chose them, and the message says nothing was
+    // found; with rows, both as designed.
+    void showFiltersChosen();
 
     QuartersDataSets &m_dataSets;
     const QuartersRun &m_run;
@@ -88,6 +97,9 @@ private:
 
     report::Image *m_ppImage2 = nullptr;
     report::Label *m_pplblProcedencia = nullptr;
+    std::vector<report::DataText *> m_filterTexts; // header fields of the chamber row
+    report::TablePipeline m_filtersChosen; // the same fields, from the run's panel
+    report::Label *m_nothingFound = nullptr;
     report::Label *m_pplblTipoPeca = nullptr;
     report::Label *m_ppLabel40 = nullptr;
     report::ReportObject *m_ppSystemVariable2 = nullptr;

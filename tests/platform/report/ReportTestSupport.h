@@ -67,6 +67,54 @@ inline int pageOf(const Document &doc, const QString &text)
     return -1;
 }
 
+// A text of a table's column as the rows print it: the lines of a text
+// that wraps within its cell joined again.
+struct CellText
+{
+    QStringList lines;
+    int page;
+    bool clipped; // a line cut at its box
+    double right; // of its widest line
+    double baseline; // of its first line
+    double size; // points, the same for every line
+    bool bold;
+
+    QString text() const { return lines.join(QString()); }
+};
+
+// The texts of a column on pages [from, to) that start in [left, left +
+// width) below `top`: a line continues the text above it when it lies one
+// line height under it, in the same font.
+inline std::vector<CellText> columnTexts(const Document &doc, int from, int to, double left,
+                                         double width, double top)
+{
+    std::vector<CellText> out;
+    for (int p = from; p < to; ++p) {
+        const DisplayList &list = doc.page(p).content();
+        double lastBaseline = -1;
+        for (const DisplayItem &it : list.items()) {
+            if (it.type != DisplayItem::Type::Text || it.y < top || it.x < left - 0.01
+                || it.x >= left + width)
+                continue;
+            const Font &font = doc.fonts()[it.font];
+            const QString text = TextMetrics::fromWinAnsi(list.textData(it), it.len);
+            const double line = TextMetrics::lineHeight(TextMetrics::face(font), font.size);
+            if (!out.empty() && out.back().page == p && out.back().size == font.size
+                && out.back().bold == font.bold && qAbs(it.y - lastBaseline - line) < 0.01) {
+                CellText &cell = out.back();
+                cell.lines << text;
+                cell.clipped = cell.clipped || it.clip >= 0;
+                cell.right = std::max(cell.right, double(it.x + it.w));
+            } else {
+                out.push_back(
+                    {QStringList {text}, p, it.clip >= 0, it.x + it.w, it.y, font.size, font.bold});
+            }
+            lastBaseline = it.y;
+        }
+    }
+    return out;
+}
+
 using ::runTool;
 
 } // namespace r120::report::test

@@ -94,6 +94,8 @@ private slots:
     void titleReprintedOnEveryPage_data();
     void titleReprintedOnEveryPage();
     void titleNotReprintedAboveTheSummary();
+    void headingKeptWithItsFirstRow_data();
+    void headingKeptWithItsFirstRow();
     void columnsFillRowsLeftToRight_data();
     void columnsFillRowsLeftToRight();
     void groupTotalsRestart();
@@ -102,6 +104,7 @@ private slots:
     void subReportKeptTogether_data();
     void subReportKeptTogether();
     void stretchingFrameFollowsBand();
+    void stretchingFrameKeepsTheRoomBelowIt();
     void callbacksSeeTheirRow();
     void pipelineHookRunsPerTraversal();
     void pagesComeOneByOne();
@@ -354,6 +357,132 @@ void tst_Pagination::titleNotReprintedAboveTheSummary()
     const auto doc = Generator::generate(report);
     QCOMPARE(doc->pageCount(), 2);
     QCOMPARE(pageTexts(*doc, 1), QStringList {QStringLiteral("Total")});
+}
+
+enum class Heading { GroupHeader, Title, RepeatedTitle, SubReportGroupHeader, NestedHeaders };
+Q_DECLARE_METATYPE(Heading)
+
+void tst_Pagination::headingKeptWithItsFirstRow_data()
+{
+    QTest::addColumn<Heading>("heading");
+    QTest::addColumn<QString>("headingText");
+    QTest::addColumn<QString>("firstRow");
+    // Each design leaves room at the first page's bottom for the heading but
+    // not for the row under it.
+    QTest::newRow("group header") << Heading::GroupHeader << "H2"
+                                  << "B00";
+    QTest::newRow("column headings of a sub-report") << Heading::Title << "headings"
+                                                     << "S00";
+    QTest::newRow("column headings repeated on each page") << Heading::RepeatedTitle << "headings"
+                                                           << "S00";
+    QTest::newRow("group header in a sub-report") << Heading::SubReportGroupHeader << "L2"
+                                                  << "B00";
+    QTest::newRow("outer and inner group headers") << Heading::NestedHeaders << "H2"
+                                                   << "B00";
+}
+
+// A heading never ends a page: it goes to the next page with the first row
+// of what it heads, once (the moved heading is not repeated above itself).
+void tst_Pagination::headingKeptWithItsFirstRow()
+{
+    QFETCH(Heading, heading);
+    QFETCH(QString, headingText);
+    QFETCH(QString, firstRow);
+
+    // Group 1 of 25 rows (A00...), then group 2 of 10 rows (B00...); fields
+    // H and L title the group in a header.
+    TablePipeline rows({"G", "H", "L", "T"});
+    for (int i = 0; i < 35; ++i) {
+        const int g = i < 25 ? 1 : 2;
+        const int n = g == 1 ? i : i - 25;
+        rows.addRow({Value::fromInt32(g), Value::fromString(QStringLiteral("H%1").arg(g)),
+                     Value::fromString(QStringLiteral("L%1").arg(g)),
+                     Value::fromString(QStringLiteral("%1%2")
+                                           .arg(QLatin1Char(g == 1 ? 'A' : 'B'))
+                                           .arg(n, 2, 10, QLatin1Char('0')))});
+    }
+    TablePipeline subRows({"T"});
+    fillRows(subRows, 5, "S");
+    Report report;
+    setMargins(report);
+    auto headerText = [](Band &band, const QString &field) {
+        band.add<DataText>(band.name() + "Text", field).setGeometry(0, 0, 20, 4);
+    };
+    // A sub-report filling the band's width, growing with its rows.
+    auto subReport = [](Band &band, Pipeline &pipeline) -> ChildReport & {
+        band.setGrows(true);
+        auto &sub = band.add<SubReport>("sub");
+        sub.setGeometry(0, 0, 190, 5);
+        sub.setStretches(true);
+        ChildReport &child = sub.report();
+        child.setName("child");
+        child.setPipeline(&pipeline);
+        return child;
+    };
+    auto rowBand = [](ReportBody &body, double height) {
+        addField(body.addBand(Band::Type::Detail, body.name() + "row", height), body.name() + "T",
+                 "T", 0, 20, 4);
+    };
+    switch (heading) {
+    case Heading::GroupHeader: {
+        // 12 + 25 x 10 = 262 mm: the next header ends at 274, its row at 284.
+        report.setPipeline(&rows);
+        auto &group = report.addGroup("group", "G");
+        group.header().setHeight(12);
+        headerText(group.header(), "H");
+        rowBand(report, 10);
+        break;
+    }
+    case Heading::NestedHeaders: {
+        // 6 + 6 + 25 x 10 = 262 mm, as above with two headers of 6 mm.
+        report.setPipeline(&rows);
+        auto &outer = report.addGroup("outer", "G");
+        outer.header().setHeight(6);
+        headerText(outer.header(), "H");
+        auto &inner = report.addGroup("inner", "L");
+        inner.header().setHeight(6);
+        inner.header().add<Label>("innerLabel", "inner").setGeometry(0, 0, 20, 4);
+        rowBand(report, 10);
+        break;
+    }
+    case Heading::Title:
+    case Heading::RepeatedTitle: {
+        // 26 x 10 = 260 mm of rows; the sub-report's 12 mm of headings end
+        // at 272, its first row at 282.
+        rows.clear();
+        fillRows(rows, 26, "M");
+        report.setPipeline(&rows);
+        rowBand(report, 10);
+        ChildReport &child = subReport(report.addBand(Band::Type::Summary, "summary", 5), subRows);
+        auto &title = child.addBand(Band::Type::Title, "title", 12);
+        title.add<Label>("headings", "headings").setGeometry(0, 0, 30, 4);
+        title.setReprintsOnNewPage(heading == Heading::RepeatedTitle);
+        rowBand(child, 10);
+        break;
+    }
+    case Heading::SubReportGroupHeader: {
+        // The lots of a sub-report: 12 + 25 x 10 = 262 mm as above.
+        report.setPipeline(&subRows);
+        subRows.clear();
+        subRows.addRow({Value::fromString("S00")});
+        ChildReport &child = subReport(report.addBand(Band::Type::Detail, "detail", 5), rows);
+        auto &lot = child.addGroup("lot", "G");
+        lot.header().setHeight(12);
+        headerText(lot.header(), "L");
+        rowBand(child, 10);
+        break;
+    }
+    }
+
+    const auto doc = Generator::generate(report);
+    QVERIFY(doc->isComplete());
+    QCOMPARE(allTexts(*doc).count(headingText), 1);
+    QCOMPARE(pageOf(*doc, headingText), 1);
+    QCOMPARE(pageOf(*doc, firstRow), 1);
+    // The heading stands at the page's top, above its row.
+    const auto printed = printedTexts(*doc, 1);
+    QCOMPARE(printed.front().text, headingText);
+    QVERIFY(doc->problems().empty());
 }
 
 void tst_Pagination::subReportSpansPages()
@@ -665,6 +794,42 @@ void tst_Pagination::stretchingFrameFollowsBand()
     QVERIFY(after.baseline > bodyTop + 26 && after.baseline < bodyTop + 26 + 5);
 }
 
+// A frame that ends above its band's bottom grows with the band as a text
+// inside it wraps onto a second line, and keeps its distance to the band's
+// bottom; what lies below the text moves down by the text's growth.
+void tst_Pagination::stretchingFrameKeepsTheRoomBelowIt()
+{
+    Report report;
+    setMargins(report);
+    auto &title = report.addBand(Band::Type::Title, "header", 45);
+    title.setGrows(true);
+    auto &frame = title.add<Shape>("frame");
+    frame.setGeometry(0, 15.3, 190, 29.3);
+    frame.setStretchesWithBand(true);
+    auto &list = title.add<Label>("list", "101,102,103,104,105,106,107,108,109,110,111,112");
+    list.setGeometry(20, 32.8, 40, 3.4);
+    list.setWordWrap(true);
+    list.setStretches(true);
+    title.add<Label>("below", "below").setGeometry(10, 36.3, 20, 3.4);
+    report.addBand(Band::Type::Summary, "after", 5)
+        .add<Label>("after", "after")
+        .setGeometry(0, 0, 20, 5);
+
+    const auto doc = Generator::generate(report);
+    const double line = TextMetrics::lineHeight(TextMetrics::Helvetica, 8);
+    QCOMPARE(withPrefix(pageTexts(*doc, 0), "10").size(), 2); // two lines of codes
+    const double growth = 2 * line - 3.4;
+    const DisplayItem &rect = doc->page(0).content().items().front();
+    QCOMPARE(rect.type, DisplayItem::Type::Rect);
+    QVERIFY2(qAbs(rect.y + rect.h - (bodyTop + 44.6 + growth)) < 1e-3,
+             qPrintable(QString::number(rect.y + rect.h - bodyTop)));
+    const auto printed = printedTexts(*doc, 0);
+    const double ascent = TextMetrics::ascent(TextMetrics::Helvetica, 8);
+    QVERIFY(qAbs(printed[printed.size() - 2].baseline - ascent - (bodyTop + 36.3 + growth)) < 1e-3);
+    QCOMPARE(printed.back().text, QStringLiteral("after"));
+    QVERIFY(printed.back().baseline > bodyTop + 45 + growth);
+}
+
 void tst_Pagination::callbacksSeeTheirRow()
 {
     TablePipeline rows({"G", "T"});
@@ -966,9 +1131,19 @@ void tst_Pagination::pageHeaderTallerThanPage()
 // Random designs, some with bands taller than a page, nested groups and
 // sub-reports kept together: generation always ends, and prints every row
 // of the main report once and every row of the sub-report once per main
-// row, in order.
+// row, in order. Where a heading and the rows under it fit a page, no page
+// ends with a heading (a title above rows, a group header) whose first row
+// is not under it.
 void tst_Pagination::randomLayoutsEnd()
 {
+    const QString headingText = QStringLiteral("heading");
+    // Headings print "heading" at their top, footers "footer"; rows print
+    // their values.
+    auto mark = [](Band &band, const QString &text) {
+        if (band.height() >= 3)
+            band.add<Label>(band.name() + "Mark", text).setGeometry(0, 0, 20, 3);
+    };
+    int headingChecks = 0;
     for (int seed = 1; seed <= 500; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed));
         auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -1029,6 +1204,30 @@ void tst_Pagination::randomLayoutsEnd()
             detail.add<Label>("below", "below").setGeometry(0, sub.bottom() + pick(5), 20, 3);
         if (pick(2))
             report.addBand(Band::Type::Summary, "summary", height()).setStartsNewPage(pick(2));
+        Band *title = report.band(Band::Type::Title);
+        if (title && outerRows > 0)
+            mark(*title, headingText);
+        mark(group.header(), headingText);
+        mark(group.footer(), "footer");
+        Group *lot = child.groups().empty() ? nullptr : child.groups().front().get();
+        if (lot && innerRows > 0) {
+            mark(lot->header(), headingText);
+            mark(lot->footer(), "footer");
+        }
+
+        // The headings and the first rows under them fit a page together.
+        const PageSetup &setup = report.pageSetup();
+        double need = (title ? title->height() : 0) + group.header().height() + detail.height()
+            + sub.top() + (lot ? lot->header().height() : 0)
+            + child.band(Band::Type::Detail)->height();
+        for (Band::Type type : {Band::Type::PageHeader, Band::Type::PageFooter}) {
+            if (Band *b = report.band(type))
+                need += b->height();
+        }
+        // A footer taller than the page shows nothing where it is cut.
+        need += group.footer().height() + (lot ? lot->footer().height() : 0);
+        const bool headingsFit = sub.stretches() && detail.grows()
+            && need <= setup.pageHeight() - setup.topMargin - setup.bottomMargin;
 
         const auto doc = Generator::generate(report);
         const QString where = QStringLiteral("seed %1").arg(seed);
@@ -1049,7 +1248,25 @@ void tst_Pagination::randomLayoutsEnd()
         for (const Problem &p : doc->problems())
             QVERIFY2(!p.message.contains("progress"), qPrintable(where));
         QVERIFY2(doc->pageCount() <= 2 * (outerRows + 2) * (innerRows + 2), qPrintable(where));
+        if (!headingsFit)
+            continue;
+        ++headingChecks;
+        for (int p = 0; p < doc->pageCount(); ++p) {
+            const auto printed = printedTexts(*doc, p);
+            if (printed.empty())
+                continue;
+            const PrintedText &last = *std::max_element(
+                printed.begin(), printed.end(),
+                [](const PrintedText &a, const PrintedText &b) { return a.baseline < b.baseline; });
+            QVERIFY2(last.text != headingText,
+                     qPrintable(QStringLiteral("%1: page %2 of %3 ends with a heading")
+                                    .arg(where)
+                                    .arg(p + 1)
+                                    .arg(doc->pageCount())));
+        }
     }
+    // The designs where the headings must keep their rows are not rare.
+    QVERIFY2(headingChecks >= 100, qPrintable(QString::number(headingChecks)));
 }
 
 QTEST_GUILESS_MAIN(tst_Pagination)

@@ -138,6 +138,17 @@ void tst_TextMetrics::wrap_data()
         << QByteArray("0123456789987654321055555")
         << m.width(TextMetrics::Helvetica, 10, QByteArray("0123456789"))
         << QStringList {"0123456789", "9876543210", "55555"};
+    // Lists of codes break after a separator rather than inside a code.
+    const double list = m.width(TextMetrics::Helvetica, 10, QByteArray("HILTON/UE/EUA/CH"));
+    QTest::newRow("word wider than the line, after its last slash")
+        << QByteArray("HILTON/UE/EUA/CHINA/CHILE/HALAL/MI") << list
+        << QStringList {"HILTON/UE/EUA/", "CHINA/CHILE/", "HALAL/MI"};
+    QTest::newRow("word wider than the line, after its last comma")
+        << QByteArray("101,102,103,104,105") << m.width(TextMetrics::Helvetica, 10, "101,102,10")
+        << QStringList {"101,102,", "103,104,", "105"};
+    QTest::newRow("a space still comes first")
+        << QByteArray("Destinos: UE/MI") << m.width(TextMetrics::Helvetica, 10, "Destinos: UE")
+        << QStringList {"Destinos:", "UE/MI"};
     QTest::newRow("line feeds") << QByteArray("a\n\nb") << 100.0 << QStringList {"a", "", "b"};
 }
 

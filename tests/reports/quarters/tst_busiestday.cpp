@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using namespace r120;
@@ -34,16 +35,6 @@ struct Cell
 const Cell carcassStatus {margin + 142.9 + 0.6, 54.5 - 1.2, 7};
 const Cell summaryStatus {margin + 92.6 + 0.6, 34.7 - 1.2, 8};
 
-struct StatusText
-{
-    QString text;
-    int page;
-    bool clipped;
-    double right;
-    double baseline;
-    double size;
-};
-
 } // namespace
 
 // The report of the demo plant's busiest day, as scripts/demo.sh writes it:
@@ -53,13 +44,13 @@ class tst_BusiestDay : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void statusesFitOrEndWithAnEllipsis();
+    void everyStatusPrintsWhole();
     void summaryHeadingsOnEverySummaryPage();
 
 private:
     // Texts of a status column on the given pages: regular texts no larger
     // than the cell's that start in the cell, below the page header.
-    std::vector<StatusText> statusTexts(const Cell &cell, int from, int to) const;
+    std::vector<CellText> statusTexts(const Cell &cell, int from, int to) const;
 
     QTemporaryDir m_dir;
     devdb::DemoPlantOptions m_options;
@@ -126,26 +117,18 @@ void tst_BusiestDay::initTestCase()
     QVERIFY2(!m_pdfText.startsWith('<'), qPrintable(m_pdfText));
 }
 
-std::vector<StatusText> tst_BusiestDay::statusTexts(const Cell &cell, int from, int to) const
+std::vector<CellText> tst_BusiestDay::statusTexts(const Cell &cell, int from, int to) const
 {
-    std::vector<StatusText> out;
-    for (int p = from; p < to; ++p) {
-        const DisplayList &list = m_doc->page(p).content();
-        for (const DisplayItem &it : list.items()) {
-            if (it.type != DisplayItem::Type::Text || it.y < headerBottom || it.x < cell.left - 0.01
-                || it.x >= cell.left + cell.width)
-                continue;
-            const Font &font = m_doc->fonts()[it.font];
-            if (font.bold || font.size > cell.size)
-                continue;
-            out.push_back({TextMetrics::fromWinAnsi(list.textData(it), it.len), p, it.clip >= 0,
-                           it.x + it.w, it.y, font.size});
-        }
-    }
+    std::vector<CellText> out = columnTexts(*m_doc, from, to, cell.left, cell.width, headerBottom);
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&cell](const CellText &t) { return t.bold || t.size > cell.size; }),
+              out.end());
     return out;
 }
 
-void tst_BusiestDay::statusesFitOrEndWithAnEllipsis()
+// Every status prints whole, in its column's one size, on as many lines as
+// it needs; the PDF file carries each of its lines and no ellipsis.
+void tst_BusiestDay::everyStatusPrintsWhole()
 {
     struct Column
     {
@@ -159,33 +142,28 @@ void tst_BusiestDay::statusesFitOrEndWithAnEllipsis()
         {"carcass list", carcassStatus, 0, m_summaryPage, m_carcassStatuses},
         {"summary", summaryStatus, m_summaryPage, m_doc->pageCount(), m_summaryStatuses},
     };
+    QVERIFY(!m_pdfText.contains(ellipsis));
     for (const Column &c : columns) {
-        const std::vector<StatusText> printed = statusTexts(c.cell, c.from, c.to);
+        const std::vector<CellText> printed = statusTexts(c.cell, c.from, c.to);
         // one printed status per row of the data sets, in their order
         QCOMPARE(int(printed.size()), c.statuses.size());
-        int shrunk = 0;
-        int cut = 0;
+        int wrapped = 0;
         for (size_t i = 0; i < printed.size(); ++i) {
-            const StatusText &t = printed[i];
+            const CellText &t = printed[i];
             const QString &status = c.statuses[int(i)];
             const QString where = QStringLiteral("%1, page %2: \"%3\" for \"%4\"")
                                       .arg(QLatin1String(c.name))
                                       .arg(t.page + 1)
-                                      .arg(t.text, status);
+                                      .arg(t.lines.join('|'), status);
+            QVERIFY2(t.text() == status, qPrintable(where));
             QVERIFY2(!t.clipped && t.right <= c.cell.left + c.cell.width + 0.011,
                      qPrintable(where));
-            if (t.text != status) {
-                QVERIFY2(t.text.endsWith(ellipsis) && status.startsWith(t.text.chopped(1)),
-                         qPrintable(where));
-                ++cut;
-            }
-            QVERIFY2(t.size >= 5, qPrintable(where));
-            shrunk += t.size < c.cell.size;
-            // the PDF file carries the same text
-            QVERIFY2(m_pdfText.contains(t.text), qPrintable(where));
+            QVERIFY2(t.size == c.cell.size, qPrintable(where));
+            wrapped += t.lines.size() > 1;
+            for (const QString &line : t.lines)
+                QVERIFY2(m_pdfText.contains(line), qPrintable(where));
         }
-        qInfo("%s: %d statuses, %d printed smaller, %d cut with an ellipsis", c.name,
-              int(printed.size()), shrunk, cut);
+        qInfo("%s: %d statuses, %d on more than one line", c.name, int(printed.size()), wrapped);
     }
 }
 
@@ -193,12 +171,12 @@ void tst_BusiestDay::summaryHeadingsOnEverySummaryPage()
 {
     const QStringList headings {"Câmara",        "Banda", "Habilitação",
                                 "Conforme Para", "Total", "Desclassificadas Abate"};
-    const std::vector<StatusText> rows
+    const std::vector<CellText> rows
         = statusTexts(summaryStatus, m_summaryPage, m_doc->pageCount());
     int pagesWithRows = 0;
     for (int p = m_summaryPage; p < m_doc->pageCount(); ++p) {
         double firstRow = 1e9;
-        for (const StatusText &t : rows) {
+        for (const CellText &t : rows) {
             if (t.page == p)
                 firstRow = std::min(firstRow, t.baseline);
         }

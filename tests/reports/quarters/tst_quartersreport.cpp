@@ -10,7 +10,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 using namespace r120;
 using namespace r120::quarters;
@@ -140,6 +142,11 @@ private slots:
     void positionsOnTheFirstPage();
     void positionsOnTheSummaryPage();
     void pdfText();
+    void longestStatusesPrintWhole_data();
+    void longestStatusesPrintWhole();
+    void longChamberListWrapsInTheHeader();
+    void filtersShownWhenNothingIsFound_data();
+    void filtersShownWhenNothingIsFound();
 };
 
 void tst_QuartersReport::headerAndFilterSummary_data()
@@ -795,6 +802,235 @@ void tst_QuartersReport::pdfText()
              qPrintable(text));
     QVERIFY(text.contains("MATURAÇÃO"));
     QVERIFY(text.contains("Legenda"));
+}
+
+void tst_QuartersReport::longestStatusesPrintWhole_data()
+{
+    QTest::addColumn<QStringList>("codes"); // the destinations, by priority
+    QTest::newRow("the demo plant's longest")
+        << QStringList {"HILTON", "UE", "EUA", "CHINA", "CHILE", "HALAL", "MI"};
+    QTest::newRow("wide letters") << QStringList {"WWWWWWWWWW", "MMMMMMMMMM", "WMWMWMWMWM",
+                                                  "MWMWMWMWMW", "WWWWWMMMMM"};
+    QStringList many;
+    for (int i = 1; i <= 12; ++i)
+        many << QStringLiteral("DESTINO%1").arg(i, 2, 10, QLatin1Char('0'));
+    // the query keeps a status's first 100 characters
+    QTest::newRow("as long as the query returns") << many;
+}
+
+// Every carcass conforms to every destination: the longest statuses print
+// whole in both status columns, in the column's own size, on as many lines
+// as they need; the row grows with them and its other cells stay on its
+// first line, inside boxes as tall as the row.
+void tst_QuartersReport::longestStatusesPrintWhole()
+{
+    QFETCH(QStringList, codes);
+    F plant;
+    smallPlant(plant);
+    // The fixture's four destinations take the first codes.
+    for (int i = 0; i < codes.size(); ++i) {
+        const QString sql = i < 4
+            ? QStringLiteral("UPDATE KORVA_PEC.DESTINO_ABATE SET SIGLA = :s, DESCRICAO = :s "
+                             "WHERE ID_DESTINO_ABATE = :id")
+            : QStringLiteral("INSERT INTO KORVA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, "
+                             "DESCRICAO, PRIORIDADE, ATIVO, TIPO_DESTINO) "
+                             "VALUES (:id, :s, :s, :id, 1, 'P')");
+        plant.exec(sql, {{"s", Value::fromString(codes[i])}, {"id", Value::fromInt32(i + 1)}});
+    }
+    const QString status = codes.join('/').left(100);
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    R120_CHECK(run.prepare(panel()));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("r120.pdf");
+    R120_CHECK(PdfDevice::write(*doc, file));
+    const QString text = ::pdfText(file);
+    QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+
+    const int summary = pageOf(*doc, "Desclassificadas Abate");
+    const struct
+    {
+        const char *column;
+        int from;
+        int to;
+        double left; // of the cell's box
+        double width;
+        double size;
+        double rowHeight;
+        double firstCellLeft; // the row's first cell's box
+    } columns[] = {{"carcass list", 0, summary, 142.9, 54.5, 7, 4.8, 0.3},
+                   {"summary", summary, summary + 1, 92.6, 34.7, 8, 4.5, 0.3}};
+    for (const auto &c : columns) {
+        std::vector<CellText> cells
+            = columnTexts(*doc, c.from, c.to, margin + c.left + 0.6, c.width - 1.2, margin + 45);
+        cells.erase(std::remove_if(cells.begin(), cells.end(),
+                                   [&c](const CellText &t) { return t.bold || t.size > c.size; }),
+                    cells.end());
+        QVERIFY2(!cells.empty(), c.column);
+        for (const CellText &t : cells) {
+            const QString where = QStringLiteral("%1: %2").arg(c.column, t.lines.join('|'));
+            QCOMPARE(t.text(), status);
+            QVERIFY2(!t.clipped && t.right <= margin + c.left + c.width - 0.6 + 0.01,
+                     qPrintable(where));
+            QCOMPARE(t.size, c.size);
+            for (const QString &line : t.lines)
+                QVERIFY2(text.contains(line), qPrintable(where));
+            // The row's first cell: its text on the status's first line, its
+            // box as tall as the status's box, both holding every line.
+            const auto printed = printedTexts(*doc, t.page);
+            bool besideFirstLine = false;
+            for (const PrintedText &p : printed)
+                besideFirstLine = besideFirstLine
+                    || (qAbs(p.baseline - t.baseline) < 0.01 && p.left < margin + c.left - 1);
+            QVERIFY2(besideFirstLine, qPrintable(where));
+            const double line = TextMetrics::lineHeight(TextMetrics::Helvetica, c.size);
+            const double last = t.baseline + line * (t.lines.size() - 1);
+            double firstBox = -1;
+            double statusBox = -1;
+            // The carcass list frames its cells, the summary rules its
+            // columns (a line's h is its end's y).
+            for (const DisplayItem &it : doc->page(t.page).content().items()) {
+                const bool line = it.type == DisplayItem::Type::Line && it.x == it.w;
+                if (!line && it.type != DisplayItem::Type::Rect)
+                    continue;
+                const double height = line ? it.h - it.y : it.h;
+                if (it.y > t.baseline || it.y + height < last || height > 40)
+                    continue;
+                if (qAbs(it.x - (margin + c.firstCellLeft)) < 0.01)
+                    firstBox = height;
+                if (qAbs(it.x - (margin + c.left)) < 0.01)
+                    statusBox = height;
+            }
+            QVERIFY2(firstBox > 0 && qAbs(firstBox - statusBox) < 0.01, qPrintable(where));
+            QVERIFY2(qAbs(firstBox - (c.rowHeight + line * (t.lines.size() - 1))) < 0.01,
+                     qPrintable(where));
+        }
+    }
+}
+
+// 49 chamber codes: the header's chamber text wraps inside the frame, which
+// grows with it; what follows it moves down.
+void tst_QuartersReport::longChamberListWrapsInTheHeader()
+{
+    F plant;
+    smallPlant(plant);
+    QuartersDataSets ds(plant.connection());
+    QuartersRun run(ds);
+    FilterPanel p = panel();
+    QStringList codes;
+    for (int code = 101; code <= 149; ++code)
+        codes << QString::number(code);
+    p.camaras = codes;
+    R120_CHECK(run.prepare(p));
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
+    const QString expected = codes.join(',').left(160); // the query keeps 160 characters
+    const std::vector<CellText> texts = columnTexts(*doc, 0, 1, margin + 27.5, 1, margin + 32.8);
+    QVERIFY(!texts.empty());
+    const CellText &chambers = texts.front();
+    QCOMPARE(chambers.text(), expected);
+    QVERIFY(chambers.lines.size() >= 2);
+    QVERIFY(!chambers.clipped);
+    QVERIFY(chambers.right <= margin + 27.5 + 154.3 + 0.01);
+
+    // The frame holds every text of the filter summary; the chamber header
+    // starts below it.
+    double frameBottom = 0;
+    for (const DisplayItem &it : doc->page(0).content().items()) {
+        if (it.type == DisplayItem::Type::Rect && qAbs(it.x - (margin + 0.3)) < tolerance
+            && qAbs(it.y - (margin + 15.3)) < tolerance && qAbs(it.w - 196.6) < tolerance)
+            frameBottom = it.y + it.h;
+    }
+    const double line = TextMetrics::lineHeight(TextMetrics::Helvetica, 8);
+    // the text's box, 3.4 mm high, grows to hold its lines
+    const double growth = line * chambers.lines.size() - 3.4;
+    QVERIFY2(qAbs(frameBottom - (margin + 15.3 + 29.3 + growth)) < 0.01,
+             qPrintable(QString::number(frameBottom)));
+    const auto printed = printedTexts(*doc, 0);
+    const double lastLine = chambers.baseline + line * (chambers.lines.size() - 1);
+    const PrintedText *pieces = findText(printed, "Tipo Peça: ");
+    QVERIFY(pieces && pieces->baseline > lastLine + line / 2 && pieces->baseline < frameBottom);
+    const PrintedText *sif = findText(printed, "Serviço de Inspeção Federal - 1234 - Cuiabá-MT");
+    QVERIFY(sif && sif->baseline > lastLine && sif->baseline < frameBottom);
+    const PrintedText *camara = nullptr;
+    for (const PrintedText &t : printed) {
+        if (t.text == "Câmara:" && t.baseline > frameBottom)
+            camara = &t;
+    }
+    QVERIFY(camara);
+}
+
+void tst_QuartersReport::filtersShownWhenNothingIsFound_data()
+{
+    QTest::addColumn<double>("day");
+    QTest::addColumn<QStringList>("camaras");
+    QTest::addColumn<QString>("camaraText");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("a day without slaughter") << F::Day - 5 << QStringList() << "<Todas>" << false;
+    QTest::newRow("a day without slaughter, chambers chosen")
+        << F::Day - 5 << QStringList {" 101", "", "0102"} << "101,102" << false;
+    // the same header from the chamber rows
+    QTest::newRow("a day with slaughter")
+        << F::Day << QStringList {" 101", "", "0102"} << "101,102" << true;
+}
+
+// The page header shows the filters as chosen, read from the chamber rows
+// or, when there is none, from the run; a run that found nothing says so
+// on one line.
+void tst_QuartersReport::filtersShownWhenNothingIsFound()
+{
+    QFETCH(double, day);
+    QFETCH(QStringList, camaras);
+    QFETCH(QString, camaraText);
+    QFETCH(bool, found);
+    F plant;
+    smallPlant(plant);
+    QuartersDataSets ds(plant.connection());
+    R120_CHECK(ds.openLinhaProducao()); // as the window and the command do
+    QuartersRun run(ds);
+    FilterPanel p = panel();
+    p.dataAbate = day;
+    p.dataBase = day + 2;
+    p.camaras = camaras;
+    p.destinos = QStringList {"UE"};
+    p.filtrarTipoPeca = true;
+    p.traseiro = true;
+    R120_CHECK(run.prepare(p));
+    QCOMPARE(ds.cds_Relatorio.isEmpty(), !found);
+    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!doc)
+        return;
+    const auto printed = printedTexts(*doc, 0);
+    const struct
+    {
+        const char *caption;
+        QString value;
+    } lines[] = {{"Linha Produção:", "10 - Abate Bovinos"},
+                 {"Data do Abate:", db::datetime::formatShortDate(day)},
+                 {"Data Base:", db::datetime::formatShortDate(day + 2)},
+                 {"Habilitação:", "UE"},
+                 {"Câmara:", camaraText}};
+    for (const auto &l : lines) {
+        const PrintedText *caption = findText(printed, l.caption);
+        QVERIFY2(caption, l.caption);
+        QCOMPARE(sameLine(printed, *caption), QStringList {l.value});
+    }
+    QVERIFY(findText(printed, "Tipo Peça:  Traseiro / "));
+    const QStringList texts = allTexts(*doc);
+    QCOMPARE(texts.count(QuartersReport::nothingFound()), found ? 0 : 1);
+    if (found)
+        return;
+    QCOMPARE(doc->pageCount(), 1);
+    // the message under the page header, above the summary's headings
+    const PrintedText *message = findText(printed, QuartersReport::nothingFound());
+    const PrintedText *heading = findText(printed, "Desclassificadas Abate");
+    QVERIFY(message && heading);
+    QVERIFY(message->baseline > margin + 45 && message->baseline < heading->baseline - 3);
+    QVERIFY(qAbs(message->left - (margin + 0.8)) < tolerance);
 }
 
 QTEST_GUILESS_MAIN(tst_QuartersReport)
