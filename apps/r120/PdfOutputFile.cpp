@@ -1,6 +1,25 @@
 #include "apps/r120/PdfOutputFile.h"
 
 #include <QDir>
+#ifdef _WIN32
+// The POSIX writing below does not build on Windows: there the tool writes
+// no file yet and says so.
+#include <stdexcept>
+namespace r120::app {
+PdfOutputFile::PdfOutputFile(const QByteArray &path)
+    : m_path(path)
+{
+    throw std::runtime_error("este programa ainda não grava arquivos no Windows");
+}
+PdfOutputFile::~PdfOutputFile() = default;
+QString PdfOutputFile::displayName() const
+{
+    return QDir::toNativeSeparators(QString::fromUtf8(m_path));
+}
+void PdfOutputFile::commit(const QByteArray &) { }
+} // namespace r120::app
+#else
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -185,3 +204,4 @@ void PdfOutputFile::release()
 }
 
 } // namespace r120::app
+#endif

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#ifdef _WIN32
+// Windows' ODBC headers use its base types without including them.
+#include <windows.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 
