@@ -3,7 +3,7 @@
 # (scripts/build-windows.sh i686; made when missing):
 #   scripts/deploy-windows.sh      -> BUILD/r120-windows-x86/ and BUILD/r120-windows-x86.zip
 # BUILD is $R120_BUILD_WINDOWS_DIR-i686 (build-windows-i686). It holds r120.dll
-# (debug information stripped), every DLL it needs from the kit, found by
+# and every DLL (debug information stripped) it needs from the kit, found by
 # following the import tables (Qt, SQLite, libharu, MinGW's C++ and GCC
 # runtimes and threads), Qt's Windows platform plugin, print-support and
 # style plugins, qt.conf and LEIA-ME.txt, which lists every DLL that must
@@ -54,7 +54,8 @@ while [ ${#queue[@]} -gt 0 ]; do
             echo "$(basename "$file") imports $dll, which is neither Windows' nor in the kit" >&2
             exit 1
         fi
-        cp "$kit/bin/$dll" "$out/"
+        # Without debug information (MinGW's runtime DLLs carry it).
+        i686-w64-mingw32-strip --strip-debug -o "$out/$dll" "$kit/bin/$dll"
         shipped+=("$dll")
         queue+=("$out/$dll")
     done < <(imports "$file")

@@ -21,13 +21,20 @@
 #    WM_CLOSE, a wrong password and a Portuguese message caught as structured
 #    exceptions, LibExit, FreeLibrary, twice, then a process exit with the
 #    library loaded; a folder missing one DLL gives LoadLibraryW's error 126;
+#  - x86_64, r120.exe report (its demo plant above) under wine64, into a folder
+#    named outside ASCII: the PDF text (emission time masked), the chamber
+#    PDFs, the CSV files and the workbook's data the same as the Linux
+#    build's (R120_LINUX_BUILD_DIR, default build) on the same database;
+#  - x86_64, the R120 window shown by wine on Xvfb through r120-host.exe
+#    (tests/windows/screens.sh): windows-filter-panel.png and
+#    windows-preview.png saved in the x86_64 build folder;
 #  - x86_64, the suites that load the library or its modules, under wine64
 #    through CTest's cross-compiling emulator.
 # Each part prints its time; each run of a Windows program is bounded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-install_missing wine64 xvfb xauth
+install_missing wine64 xvfb xauth xdotool x11-apps netpbm poppler-utils unzip
 
 base=${R120_BUILD_WINDOWS_DIR:-build-windows}
 w32=$base-i686
@@ -73,9 +80,11 @@ echo "$exports"
 expected=$(printf '%s\n' DBSyncXE Ex_F_RDisponibilidadeQuartos LibExit SetEmpresa)
 [ "$exports" = "$expected" ] || fail "the export table is not exactly the four functions"
 
-disassembly=$(i686-w64-mingw32-objdump -d --no-show-raw-insn "$dll32")
 # The instructions of one function, up to its first call (its entry) or all.
-body() { awk -v f="<$1>:" '$2 == f {p = 1; next} p && /^$/ {exit} p' <<<"$disassembly"; }
+body() {
+    i686-w64-mingw32-objdump -d --no-show-raw-insn --disassemble="$1" "$dll32" \
+        | awk -v f="<$1>:" '$2 == f {p = 1; next} p && /^$/ {exit} p'
+}
 entry() { body "$1" | awk '/call/ {exit} {print}'; }
 for symbol in _DBSyncXE _SetEmpresa@8 _LibExit _Ex_F_RDisponibilidadeQuartos; do
     [ -n "$(body "$symbol")" ] || { fail "$symbol not found"; continue; }
@@ -175,6 +184,63 @@ stop_wine
 echo "without libhpdf.dll: $output (status $status)"
 [ "$status" -eq 1 ] && grep -q '^load error: 126$' <<<"$output" \
     || fail "a folder without libhpdf.dll does not give LoadLibraryW's error 126"
+part_done
+
+part "x86_64: r120.exe report under wine64 against the Linux build, on the same demo plant"
+linux_r120=${R120_LINUX_BUILD_DIR:-build}/apps/r120/r120
+if [ ! -x "$linux_r120" ]; then
+    fail "no Linux build of the r120 tool in $linux_r120 (scripts/build.sh, or set R120_LINUX_BUILD_DIR)"
+else
+    # A folder name outside ASCII: the tool's file names travel as UTF-16.
+    win_out=$w64/saída-Câmara
+    lin_out=$w64/saída-linux
+    rm -rf "$win_out" "$lin_out"
+    mkdir -p "$win_out" "$lin_out"
+    report_args=(report --user DEMO --line 1 --slaughter 30/11/2026 --base 02/12/2026)
+    start=$SECONDS
+    R120_PASSWORD=demo run_wine 600 "$w64/apps/r120/r120.exe" "${report_args[@]}" \
+        --database "sqlite:Z:$demo" --pdf "Z:$win_out/R120.pdf" --split-chambers "Z:$win_out/camaras" \
+        --xlsx "Z:$win_out/R120.xlsx" --csv "Z:$win_out/csv" >"$w64/report.log" 2>&1 \
+        || { cat "$w64/report.log"; fail "r120.exe report"; }
+    stop_wine
+    echo "r120.exe report: $((SECONDS - start)) s"
+    R120_PASSWORD=demo timeout 600 "$linux_r120" "${report_args[@]}" --database "sqlite:$demo" \
+        --pdf "$lin_out/R120.pdf" --split-chambers "$lin_out/camaras" --xlsx "$lin_out/R120.xlsx" \
+        --csv "$lin_out/csv" >/dev/null || fail "the Linux r120 report"
+    # PDF text with the emission time masked.
+    pdf_text() { pdftotext -layout "$1" - | sed -E 's#[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{1,2}:[0-9]{2}(:[0-9]{2})?#<emitido>#g'; }
+    pdfs=0
+    differing=0
+    for f in "$lin_out"/R120.pdf "$lin_out"/camaras/*.pdf; do
+        rel=${f#"$lin_out"/}
+        pdfs=$((pdfs + 1))
+        if [ ! -f "$win_out/$rel" ]; then
+            fail "r120.exe did not write $rel"
+            continue
+        fi
+        lines=$(diff <(pdf_text "$f") <(pdf_text "$win_out/$rel") | grep -c '^[<>]' || true)
+        [ "$lines" -eq 0 ] || { differing=$((differing + lines)); fail "$rel: the PDF text differs ($lines lines)"; }
+    done
+    echo "PDF text against Linux: $pdfs files, $differing differing lines"
+    [ "$(ls "$win_out/camaras" | wc -l)" -eq "$(ls "$lin_out/camaras" | wc -l)" ] \
+        || fail "r120.exe wrote another number of chamber PDFs"
+    diff -r "$lin_out/csv" "$win_out/csv" >/dev/null || fail "the CSV files differ"
+    # The workbook's data (its sheets and strings; not its creation time).
+    xlsx_data() { unzip -p "$1" 'xl/worksheets/*.xml' xl/sharedStrings.xml xl/workbook.xml; }
+    [ "$(xlsx_data "$lin_out/R120.xlsx" | md5sum)" = "$(xlsx_data "$win_out/R120.xlsx" | md5sum)" ] \
+        || fail "the XLSX data differ"
+    ! ls -A "$win_out" "$win_out/camaras" | grep -q '\.part$\|^\.r120' || fail "a temporary file was left"
+fi
+part_done
+
+part "x86_64: the R120 window on Xvfb, screenshots in $w64"
+start=$SECONDS
+status=0
+timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" tests/windows/screens.sh "$w64" "$demo" "$w64" \
+    2>&1 | grep -v '^X connection to' || status=$?
+stop_wine
+[ "$status" -eq 0 ] || fail "the R120 window under wine"
+echo "screens: $((SECONDS - start)) s"
 part_done
 
 part "x86_64: the suites under wine64 (CTest's emulator)"

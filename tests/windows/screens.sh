@@ -66,7 +66,11 @@ for _ in $(seq 60); do
     kill -0 $host 2>/dev/null || break
     sleep 1
 done
-kill -0 $host 2>/dev/null && fail "the host did not end after Sair"
+if kill -0 $host 2>/dev/null; then
+    xdotool search --onlyvisible --name "R120 - Disponibilidade" >/dev/null \
+        && fail "Sair did not close the R120 window"
+    fail "the R120 window closed, but the host did not end"
+fi
 wait $host || status=$?
 trap - EXIT
 [ "$status" -eq 0 ] || { cat "$out/windows-host.log"; fail "the host ended with status $status"; }
