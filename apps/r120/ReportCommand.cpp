@@ -2,9 +2,10 @@
 
 #include "apps/r120/ChamberPdfs.h"
 #include "apps/r120/CommandText.h"
-#include "apps/r120/PdfOutputFile.h"
+#include "apps/r120/OutputSet.h"
 
 #include "devdb/KorvaServer.h"
+#include "devdb/Schema.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Document.h"
@@ -74,6 +75,29 @@ void parsePieces(const QString &list, quarters::FilterPanel &panel)
                                     .arg(quoted(item.trimmed())),
                                 2};
     }
+    if (!panel.traseiro && !panel.pontaAgulha && !panel.dianteiro)
+        throw CommandError {QStringLiteral("informe ao menos um tipo de peça em --pieces "
+                                           "(traseiro, pa, dianteiro)"),
+                            2};
+}
+
+// The chamber codes as the report takes them: whole numbers, checked before
+// connecting.
+QStringList chamberCodes(const QStringList &values)
+{
+    for (const QString &value : values) {
+        if (value.trimmed().isEmpty())
+            throw CommandError {QStringLiteral("código de câmara vazio em --chamber"), 2};
+        try {
+            quarters::wholeNumber(value);
+        } catch (const ui::Error &) {
+            throw CommandError {QStringLiteral("código de câmara inválido em --chamber: %1 "
+                                               "(informe um número inteiro)")
+                                    .arg(quoted(value)),
+                                2};
+        }
+    }
+    return values;
 }
 
 // The production line among those the user may see; its company.
@@ -89,18 +113,6 @@ double companyOfLine(quarters::QuartersDataSets &dataSets, double line)
                                        "abate ativas das empresas do usuário")
                             .arg(line),
                         1};
-}
-
-// A chamber's file name: its code, with anything but letters, digits, '-'
-// and '_' replaced, so that no code can reach another folder.
-QString fileName(const QString &code)
-{
-    QString name = code.trimmed();
-    for (QChar &c : name) {
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')))
-            c = QLatin1Char('_');
-    }
-    return (name.isEmpty() ? QStringLiteral("_") : name) + QStringLiteral(".pdf");
 }
 
 class Progress
@@ -134,6 +146,35 @@ private:
     QTextStream m_err;
 };
 
+// The options that take a value.
+const QStringList valueOptions {
+    QStringLiteral("database"), QStringLiteral("user"),    QStringLiteral("password"),
+    QStringLiteral("company"),  QStringLiteral("line"),    QStringLiteral("slaughter"),
+    QStringLiteral("base"),     QStringLiteral("chamber"), QStringLiteral("destination"),
+    QStringLiteral("pieces"),   QStringLiteral("pdf"),     QStringLiteral("split-chambers"),
+    QStringLiteral("xlsx"),     QStringLiteral("csv"),
+};
+
+// An option followed by another option where its value should be (a value
+// forgotten): refused, unless written --option=--value.
+void refuseOptionsAsValues(const QStringList &arguments)
+{
+    for (int i = 1; i + 1 < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == QLatin1String("--"))
+            return;
+        if (!arg.startsWith(QLatin1String("--")) || !valueOptions.contains(arg.mid(2)))
+            continue;
+        const QString &next = arguments.at(i + 1);
+        if (next.startsWith(QLatin1String("--")))
+            throw CommandError {QStringLiteral("falta o valor de %1 (veio %2); um valor que "
+                                               "começa com -- se escreve %1=VALOR")
+                                    .arg(arg, quoted(next)),
+                                2};
+        ++i;
+    }
+}
+
 // The bytes the user typed for an option's value (its last occurrence, as
 // the parser takes it): file names pass through whatever their encoding.
 QByteArray rawValue(const QCommandLineParser &parser, const QStringList &arguments,
@@ -155,6 +196,7 @@ QByteArray rawValue(const QCommandLineParser &parser, const QStringList &argumen
 int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QByteArray> &raw)
 {
     // Arguments first: nothing is written or connected on a typing error.
+    refuseOptionsAsValues(arguments);
     const QString database = required(parser, QStringLiteral("database"));
     const QString user = required(parser, QStringLiteral("user"));
     const QString password = parser.isSet(QStringLiteral("password"))
@@ -185,7 +227,7 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
                                 .arg(parser.value(QStringLiteral("base")).trimmed(),
                                      parser.value(QStringLiteral("slaughter")).trimmed()),
                             2};
-    panel.camaras = parser.values(QStringLiteral("chamber"));
+    panel.camaras = chamberCodes(parser.values(QStringLiteral("chamber")));
     panel.destinos = parser.values(QStringLiteral("destination"));
     if (parser.isSet(QStringLiteral("pieces")))
         parsePieces(parser.value(QStringLiteral("pieces")), panel);
@@ -206,19 +248,44 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
                                            "inteiro: informe também --pdf"),
                             2};
 
-    // A failed run leaves no file, and no half-written one: every file is
-    // written beside its place and put there only once all are complete.
-    std::unique_ptr<PdfOutputFile> pdfFile;
-    if (!pdfPath.isEmpty())
-        pdfFile = std::make_unique<PdfOutputFile>(pdfPath);
-    std::unique_ptr<PdfOutputFile> xlsxFile;
-    if (!xlsxPath.isEmpty())
-        xlsxFile = std::make_unique<PdfOutputFile>(xlsxPath);
-    for (const QByteArray &folder : {csvFolder, chamberFolder}) {
-        if (!folder.isEmpty() && !QDir().mkpath(QFile::decodeName(folder)))
-            throw CommandError {QStringLiteral("não foi possível criar a pasta %1")
-                                    .arg(quoted(QFile::decodeName(folder))),
-                                1};
+    // Every file of the run, checked before connecting; written only once
+    // the whole report is made, and put in place all together.
+    OutputSet outputs;
+    auto nativePath = [&](const QString &option, const QByteArray &bytes) {
+        return native::fromArgument(bytes, parser.value(option));
+    };
+    const int pdfTarget = pdfPath.isEmpty()
+        ? -1
+        : outputs.addFile(QStringLiteral("pdf"), nativePath(QStringLiteral("pdf"), pdfPath));
+    const int chamberTarget = chamberFolder.isEmpty()
+        ? -1
+        : outputs.addFolder(QStringLiteral("split-chambers"),
+                            nativePath(QStringLiteral("split-chambers"), chamberFolder), {},
+                            QStringLiteral(".pdf"));
+    const int xlsxTarget = xlsxPath.isEmpty()
+        ? -1
+        : outputs.addFile(QStringLiteral("xlsx"), nativePath(QStringLiteral("xlsx"), xlsxPath));
+    const int csvTarget = csvFolder.isEmpty()
+        ? -1
+        : outputs.addFolder(QStringLiteral("csv"), nativePath(QStringLiteral("csv"), csvFolder),
+                            quarters::QuartersTables::csvFileNames());
+    if (database.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
+        const QByteArray folderBytes = rawValue(parser, arguments, raw, QStringLiteral("database"))
+                                           .trimmed()
+                                           .mid(int(sizeof "sqlite:") - 1);
+        const native::Path folder = native::fromArgument(folderBytes, database.mid(7));
+        for (const QString &schema : devdb::Schema::names()) {
+            for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+                outputs.protect(QStringLiteral("--database"),
+                                native::join(folder,
+                                             native::fromText(devdb::Schema::fileName(schema)
+                                                              + QLatin1String(suffix))));
+        }
+    }
+    try {
+        outputs.check();
+    } catch (const OutputError &e) {
+        throw CommandError {e.message, e.code};
     }
 
     Progress progress;
@@ -246,75 +313,72 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
     report.prepare(panel);
     QTextStream out(stdout);
     QStringList written;
-    QByteArray pdf;
-    std::vector<std::pair<std::unique_ptr<PdfOutputFile>, QByteArray>> chamberFiles;
-    const bool wantsTables = xlsxFile || !csvFolder.isEmpty();
+    const bool wantsTables = xlsxTarget >= 0 || csvTarget >= 0;
     std::vector<quarters::DataTable> tables;
-    if (pdfFile) {
-        // The data files take the rows as the report reads them.
-        std::unique_ptr<quarters::QuartersTables> gathered;
-        if (wantsTables)
-            gathered = std::make_unique<quarters::QuartersTables>(report);
-        std::unique_ptr<report::Generator> generator = report.generator();
-        generator->setPageReady([&](int page) { progress.page(page); });
-        generator->run();
-        const std::shared_ptr<report::Document> document = generator->document();
-        if (gathered)
-            tables = gathered->take();
-        pdf = report::PdfDevice::toByteArray(*document);
-        written << QStringLiteral("%1: %2 página(s)")
-                       .arg(pdfFile->displayName())
-                       .arg(document->pageCount());
-        if (!chamberFolder.isEmpty()) {
-            for (const ChamberPages &c : ChamberPdfs::find(*document, dataSets)) {
-                auto file = std::make_unique<PdfOutputFile>(chamberFolder + '/'
-                                                            + QFile::encodeName(fileName(c.code)));
-                written << QStringLiteral("%1: %2 página(s), %3")
-                               .arg(file->displayName())
-                               .arg(c.last - c.first + 1)
-                               .arg(c.title);
-                chamberFiles.emplace_back(
-                    std::move(file), report::PdfDevice::toByteArray(*document, c.first, c.last));
+    try {
+        if (pdfTarget >= 0) {
+            // The data files take the rows as the report reads them.
+            std::unique_ptr<quarters::QuartersTables> gathered;
+            if (wantsTables)
+                gathered = std::make_unique<quarters::QuartersTables>(report);
+            std::unique_ptr<report::Generator> generator = report.generator();
+            generator->setPageReady([&](int page) { progress.page(page); });
+            generator->run();
+            const std::shared_ptr<report::Document> document = generator->document();
+            if (gathered)
+                tables = gathered->take();
+            progress.message(QStringLiteral("Gravando..."));
+            const QString name
+                = outputs.write(pdfTarget, report::PdfDevice::toByteArray(*document));
+            written << QStringLiteral("%1: %2 página(s)").arg(name).arg(document->pageCount());
+            if (chamberTarget >= 0) {
+                // One chamber's file at a time: made, written and closed.
+                for (const ChamberPages &c : ChamberPdfs::find(*document, dataSets)) {
+                    const QString file
+                        = outputs.write(chamberTarget, c.fileName,
+                                        report::PdfDevice::toByteArray(*document, c.first, c.last));
+                    written << QStringLiteral("%1: %2 página(s), %3")
+                                   .arg(file)
+                                   .arg(c.last - c.first + 1)
+                                   .arg(c.title);
+                }
             }
         }
-    }
 
-    // Without the PDF, the data files read the data sets as the report would.
-    if (wantsTables && !pdfFile) {
-        progress.message(QStringLiteral("Exportando dados..."));
-        tables = quarters::QuartersTables::collect(report);
-    }
-    auto rowCounts = [&tables] {
+        // Without the PDF, the data files read the data sets as the report
+        // would.
+        if (wantsTables && pdfTarget < 0) {
+            progress.message(QStringLiteral("Exportando dados..."));
+            tables = quarters::QuartersTables::collect(report);
+        }
         QStringList counts;
         for (const quarters::DataTable &t : tables)
             counts << QStringLiteral("%1 %2 linha(s)").arg(t.name).arg(t.rows.size());
-        return counts.join(QStringLiteral(", "));
-    };
-    QByteArray xlsx;
-    if (xlsxFile) {
-        xlsx = quarters::XlsxTables::toXlsx(tables);
-        written << QStringLiteral("%1: %2").arg(xlsxFile->displayName(), rowCounts());
-    }
-    std::vector<std::pair<std::unique_ptr<PdfOutputFile>, QByteArray>> csvFiles;
-    if (!csvFolder.isEmpty()) {
-        for (const quarters::DataTable &t : tables) {
-            auto file
-                = std::make_unique<PdfOutputFile>(csvFolder + '/' + QFile::encodeName(t.fileName));
-            written
-                << QStringLiteral("%1: %2 linha(s)").arg(file->displayName()).arg(t.rows.size());
-            csvFiles.emplace_back(std::move(file), quarters::CsvTables::toCsv(t));
+        if (xlsxTarget >= 0) {
+            // The workbook library writes by name: to a work file of the
+            // set, removed with its temporaries whatever happens.
+            const native::Path work = outputs.workFile(xlsxTarget);
+            const QByteArray xlsx
+                = quarters::XlsxTables::toXlsx(tables, native::toLibraryName(work));
+            outputs.discardWork(work);
+            const QString name = outputs.write(xlsxTarget, xlsx);
+            written << QStringLiteral("%1: %2").arg(name, counts.join(QStringLiteral(", ")));
         }
+        if (csvTarget >= 0) {
+            for (const quarters::DataTable &t : tables) {
+                const QString name
+                    = outputs.write(csvTarget, t.fileName, quarters::CsvTables::toCsv(t));
+                written << QStringLiteral("%1: %2 linha(s)").arg(name).arg(t.rows.size());
+            }
+        }
+        progress.done();
+        QStringList warnings;
+        outputs.commit(&warnings);
+        for (const QString &warning : warnings)
+            QTextStream(stderr) << QStringLiteral("r120 report: aviso: %1\n").arg(warning);
+    } catch (const OutputError &e) {
+        throw CommandError {e.message, e.code};
     }
-    progress.done();
-
-    if (pdfFile)
-        pdfFile->commit(pdf);
-    for (auto &[file, bytes] : chamberFiles)
-        file->commit(bytes);
-    if (xlsxFile)
-        xlsxFile->commit(xlsx);
-    for (auto &[file, bytes] : csvFiles)
-        file->commit(bytes);
     for (const QString &line : written)
         out << line << QLatin1Char('\n');
     return 0;

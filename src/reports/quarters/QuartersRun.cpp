@@ -18,9 +18,9 @@ bool isBlank(const QString &line)
     return line.trimmed().isEmpty();
 }
 
-// A chamber code as the user typed it: an optional sign and decimal digits,
-// blanks around allowed, within 32 bits.
-qint32 toWholeNumber(const QString &line)
+} // namespace
+
+qint32 wholeNumber(const QString &line)
 {
     const QString text = line.trimmed();
     bool ok = !text.isEmpty();
@@ -36,8 +36,6 @@ qint32 toWholeNumber(const QString &line)
         throw InvalidInteger(line);
     return value;
 }
-
-} // namespace
 
 PieceTypeRequired::PieceTypeRequired()
     : ui::Error(text())
@@ -121,7 +119,7 @@ void QuartersRun::CarregarFiltroCamara()
     for (const QString &line : m_panel.camaras) {
         if (isBlank(line))
             continue;
-        session::InsertClausulaIn(conn, keyCamaras, db::Value::fromInt32(toWholeNumber(line)));
+        session::InsertClausulaIn(conn, keyCamaras, db::Value::fromInt32(wholeNumber(line)));
     }
 }
 

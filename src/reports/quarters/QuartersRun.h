@@ -47,6 +47,10 @@ public:
     explicit InvalidInteger(const QString &text);
 };
 
+// A chamber code as the user typed it: an optional sign and decimal digits,
+// blanks around allowed, within 32 bits. Throws InvalidInteger.
+qint32 wholeNumber(const QString &line);
+
 // The run behind "Visualiza" and "Imprime" (and the headless command):
 // checks the filters, writes the filter keys, opens the chambers and sets
 // up the report; then the caller generates it and sends the pages to a

@@ -151,10 +151,9 @@ void tst_ReportCommand::failsWithoutAFile_data()
     QTest::newRow("malformed date") << QStringList {"--slaughter", "31/02/2026"} << "demo-pw"
                                     << "data inválida para --slaughter";
     QTest::newRow("chamber code that is no number") << QStringList {"--chamber", "abc"} << "demo-pw"
-                                                    << "'abc' não é um número inteiro válido";
-    QTest::newRow("unwritable output")
-        << QStringList {"--pdf", "/nonexistent-folder/r120.pdf"} << "demo-pw"
-        << "não foi possível gravar";
+                                                    << "código de câmara inválido em --chamber";
+    QTest::newRow("unwritable output") << QStringList {"--pdf", "/proc/r120.pdf"} << "demo-pw"
+                                       << "não foi possível gravar na pasta /proc";
     QTest::newRow("wrong password") << QStringList() << "wrong"
                                     << "ORA-01017";
     QTest::newRow("company that is no finite number")
@@ -169,7 +168,7 @@ void tst_ReportCommand::failsWithoutAFile_data()
     QTest::newRow("huge argument") << QStringList {"--slaughter", QString(100000, '7')} << "demo-pw"
                                    << "data inválida para --slaughter: \"777777";
     QTest::newRow("no piece chosen") << QStringList {"--pieces", ","} << "demo-pw"
-                                     << "é obrigatório marcarao menos uma";
+                                     << "informe ao menos um tipo de peça em --pieces";
 }
 
 void tst_ReportCommand::failsWithoutAFile()
@@ -258,16 +257,14 @@ void tst_ReportCommand::longestFileNameIsWritten()
 void tst_ReportCommand::terminationLeavesNoFile_data()
 {
     QTest::addColumn<QStringList>("more"); // options besides the PDF's
-    QTest::addColumn<int>("files"); // being written when the signal comes
-    QTest::newRow("the report") << QStringList() << 1;
+    QTest::newRow("the report") << QStringList();
     QTest::newRow("the report and a spreadsheet")
-        << QStringList {"--xlsx", m_out.filePath("stopped.xlsx")} << 2;
+        << QStringList {"--xlsx", m_out.filePath("stopped.xlsx")};
 }
 
 void tst_ReportCommand::terminationLeavesNoFile()
 {
     QFETCH(QStringList, more);
-    QFETCH(int, files);
     // A session holding the user table makes the run wait at its connect,
     // with the temporary file already open.
     sqlite3 *blocker = nullptr;
@@ -279,8 +276,9 @@ void tst_ReportCommand::terminationLeavesNoFile()
     proc.start(R120_CLI, QStringList {"report"} + baseArgs(m_out.filePath("stopped.pdf")) + more);
     QVERIFY(proc.waitForStarted());
     QDir out(m_out.path());
-    QTRY_VERIFY_WITH_TIMEOUT(out.entryList({"*.part"}, QDir::Files | QDir::Hidden).size() == files,
-                             4000);
+    // Nothing is written before the report is made: no file while it waits.
+    QTest::qWait(700);
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList());
     proc.terminate(); // SIGTERM
     QVERIFY(proc.waitForFinished(10000));
     sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);

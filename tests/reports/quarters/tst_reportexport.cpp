@@ -6,6 +6,7 @@
 #include "platform/db/DateTime.h"
 #include "reports/quarters/QuartersRun.h"
 #include "reports/quarters/tables/CsvTables.h"
+#include "reports/quarters/tables/XlsxTables.h"
 #include "session/U_Global_Library.h"
 
 #include <QDir>
@@ -74,6 +75,9 @@ private slots:
     void cellTexts_data();
     void cellTexts();
     void csvQuotesWhatNeedsIt();
+    void csvNeutralisesFormulas_data();
+    void csvNeutralisesFormulas();
+    void xlsxCellsTheSpreadsheetCanShow();
     void noOutputIsAnError();
 
 private:
@@ -400,6 +404,72 @@ void tst_ReportExport::csvQuotesWhatNeedsIt()
     const QByteArray csv = quarters::CsvTables::toCsv(t);
     QCOMPARE(QString::fromUtf8(csv.mid(3)),
              QString("Descrição;Peso\r\n\"a;b\";2,25\r\n\"diz \"\"oi\"\"\";\r\n"));
+}
+
+void tst_ReportExport::csvNeutralisesFormulas_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("formula") << "=1+1"
+                             << "'=1+1";
+    QTest::newRow("link") << "=HYPERLINK(\"http://x\")"
+                          << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("command") << "=cmd|' /C calc'!A0"
+                             << "'=cmd|' /C calc'!A0";
+    QTest::newRow("plus") << "+1+2"
+                          << "'+1+2";
+    QTest::newRow("minus") << "-2+3"
+                           << "'-2+3";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\t=1"
+                         << "'\t=1";
+    QTest::newRow("carriage return") << "\r=1"
+                                     << "\"'\r=1\"";
+    QTest::newRow("inside, harmless") << "EUA=MI"
+                                      << "EUA=MI";
+}
+
+void tst_ReportExport::csvNeutralisesFormulas()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    DataTable t;
+    t.columns = {{"Descrição", ColumnType::Text}, {"Peso", ColumnType::Number}};
+    // a negative number is a number: untouched
+    t.rows.push_back({db::Value::fromString(text), db::Value::fromDouble(-2.5)});
+    const QByteArray csv = quarters::CsvTables::toCsv(t);
+    QCOMPARE(QString::fromUtf8(csv.mid(3)), "Descrição;Peso\r\n" + field + ";-2,5\r\n");
+}
+
+void tst_ReportExport::xlsxCellsTheSpreadsheetCanShow()
+{
+    DataTable t;
+    t.name = "Teste";
+    t.columns = {{"Texto", ColumnType::Text}, {"Data", ColumnType::Date}};
+    const double day = db::datetime::fromDate(QDate(2026, 11, 30));
+    t.rows.push_back({db::Value::fromString(QString("antes") + QChar(0) + "depois"),
+                      db::Value::fromDateTime(day)});
+    t.rows.push_back({db::Value::fromString("cedo"),
+                      db::Value::fromDateTime(db::datetime::fromDate(QDate(1800, 1, 2)))});
+    QByteArray bytes;
+    R120_CHECK(bytes = quarters::XlsxTables::toXlsx({t}));
+    QTemporaryDir dir;
+    QFile file(dir.filePath("t.xlsx"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    XlsxReader reader(file.fileName());
+    const std::vector<XlsxSheet> sheets = reader.sheets();
+    QVERIFY2(reader.error().isEmpty(), qPrintable(reader.error()));
+    const auto &rows = sheets.at(0).rows;
+    // the text after a NUL stays
+    QCOMPARE(rows.at(1).at(0).text, QString("antes") + QChar(0xFFFD) + "depois");
+    QVERIFY(rows.at(1).at(1).isNumber);
+    QCOMPARE(rows.at(1).at(1).number, day);
+    // a date before the spreadsheet's calendar: its text, not a wrong date
+    QVERIFY(!rows.at(2).at(1).isNumber);
+    QCOMPARE(rows.at(2).at(1).text, QString("02/01/1800"));
 }
 
 void tst_ReportExport::noOutputIsAnError()

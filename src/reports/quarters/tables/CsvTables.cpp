@@ -4,8 +4,22 @@ namespace r120::quarters {
 
 namespace {
 
-void appendField(QString &line, const QString &text)
+// A text a spreadsheet would take for a formula (or a command through one)
+// starts with one of these: it gets a leading apostrophe, as OWASP advises
+// for CSV files. Numbers and dates are written by the tool and never do.
+bool looksLikeFormula(const QString &text)
 {
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-')
+        || c == QLatin1Char('@') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+}
+
+void appendField(QString &line, QString text, bool fromTheDatabase = false)
+{
+    if (fromTheDatabase && looksLikeFormula(text))
+        text.prepend(QLatin1Char('\''));
     const bool quote = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"'))
         || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     if (!quote) {
@@ -34,7 +48,8 @@ QByteArray CsvTables::toCsv(const DataTable &table)
             if (c > 0)
                 text += QLatin1Char(';');
             if (c < row.size())
-                appendField(text, DataTable::text(row[c], table.columns[c].type));
+                appendField(text, DataTable::text(row[c], table.columns[c].type),
+                            table.columns[c].type == ColumnType::Text);
         }
         endLine();
     }

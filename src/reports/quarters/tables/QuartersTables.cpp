@@ -92,9 +92,13 @@ constexpr std::array<Source, 2> legendSources {{
     {"Descrição", ColumnType::Text, "DESCRICAO"},
 }};
 
+const QString carcassFile = QStringLiteral("carcacas.csv");
+const QString summaryFile = QStringLiteral("resumo.csv");
+const QString legendFile = QStringLiteral("legenda.csv");
+
 DataTable carcassTable(const QuartersRun &run)
 {
-    return table(QStringLiteral("Carcaças"), QStringLiteral("carcacas.csv"),
+    return table(QStringLiteral("Carcaças"), carcassFile,
                  carcassSources(run.panel().imprimirNumeroEtiqueta));
 }
 
@@ -116,13 +120,11 @@ void addCarcasses(DataTable &carcasses, const QuartersRun &run)
 // The summary and the legend as their data sets stand.
 void addSummaryAndLegend(std::vector<DataTable> &out, QuartersDataSets &ds)
 {
-    DataTable resumo
-        = table(QStringLiteral("Resumo"), QStringLiteral("resumo.csv"), summarySources);
+    DataTable resumo = table(QStringLiteral("Resumo"), summaryFile, summarySources);
     const auto summaryFields = fieldsOf(summarySources, ds.cds_Resumo);
     for (ds.cds_Resumo.first(); !ds.cds_Resumo.eof(); ds.cds_Resumo.next())
         addRow(resumo, summaryFields);
-    DataTable legenda
-        = table(QStringLiteral("Legenda"), QStringLiteral("legenda.csv"), legendSources);
+    DataTable legenda = table(QStringLiteral("Legenda"), legendFile, legendSources);
     const auto legendFields = fieldsOf(legendSources, ds.cds_Legenda);
     for (ds.cds_Legenda.first(); !ds.cds_Legenda.eof(); ds.cds_Legenda.next())
         addRow(legenda, legendFields);
@@ -157,6 +159,11 @@ std::vector<DataTable> QuartersTables::take()
     addSummaryAndLegend(out, m_run.dataSets());
     m_carcasses = carcassTable(m_run);
     return out;
+}
+
+QStringList QuartersTables::csvFileNames()
+{
+    return {carcassFile, summaryFile, legendFile};
 }
 
 std::vector<DataTable> QuartersTables::collect(QuartersRun &run)

@@ -2,6 +2,7 @@
 
 #include "reports/quarters/tables/DataTable.h"
 
+#include <QStringList>
 #include <vector>
 
 namespace r120::quarters {
@@ -31,6 +32,9 @@ public:
     // Without generating the report: reads the data sets anew, walking the
     // chambers as the report does.
     static std::vector<DataTable> collect(QuartersRun &run);
+
+    // The CSV files' names, in the order of the tables.
+    static QStringList csvFileNames();
 
 private:
     void addChamber();

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <xlsxwriter.h>
@@ -27,6 +28,29 @@ using Workbook = std::unique_ptr<lxw_workbook, WorkbookCloser>;
     throw std::runtime_error(QStringLiteral("planilha: %1: %2")
                                  .arg(what, QString::fromUtf8(lxw_strerror(error)))
                                  .toStdString());
+}
+
+// Day numbers a spreadsheet shows as dates alike: 01/03/1900 up to the
+// end of 9999.
+constexpr double firstSerialDate = 61;
+constexpr double lastSerialDate = 2958466;
+
+// A cell's text for the C library, which ends it at a NUL: a NUL in a
+// database text becomes U+FFFD, and the rest of the text stays.
+QByteArray cellText(QString text)
+{
+    text.replace(QChar(0), QChar(0xFFFD));
+    return text.toUtf8();
+}
+
+// A file by the name the workbook library takes: UTF-8 on Windows.
+FILE *openForReading(const QByteArray &name)
+{
+#ifdef _WIN32
+    return _wfopen(reinterpret_cast<const wchar_t *>(QString::fromUtf8(name).utf16()), L"rb");
+#else
+    return std::fopen(name.constData(), "rb");
+#endif
 }
 
 void check(lxw_error error, const QString &what)
@@ -97,6 +121,10 @@ void writeSheet(lxw_workbook *workbook, const Formats &formats, const DataTable 
             bool ok = type != ColumnType::Text;
             const double number = ok ? v.toDouble(&ok) : 0;
             ok = ok && std::isfinite(number);
+            // A date the spreadsheet cannot show (before 01/03/1900, where
+            // its calendar differs, or after 9999) goes as its text.
+            if (ok && (type == ColumnType::Date || type == ColumnType::DateTime))
+                ok = number >= firstSerialDate && number < lastSerialDate;
             // A date shows as dd/mm/yyyy (hh:mm:ss): no need to format it.
             const double width = ok && type == ColumnType::Date ? 10
                 : ok && type == ColumnType::DateTime            ? 19
@@ -105,7 +133,7 @@ void writeSheet(lxw_workbook *workbook, const Formats &formats, const DataTable 
             widths[c] = std::max(widths[c], (width < 0 ? text.size() : width) + 1.0);
             const lxw_error error = ok
                 ? worksheet_write_number(sheet, r, c, number, formats.of(type))
-                : worksheet_write_string(sheet, r, c, text.toUtf8().constData(), nullptr);
+                : worksheet_write_string(sheet, r, c, cellText(text).constData(), nullptr);
             check(error, table.name);
         }
         ++r;
@@ -127,15 +155,22 @@ QByteArray XlsxTables::toXlsx(const std::vector<DataTable> &tables)
         throw std::runtime_error(QStringLiteral("planilha: sem pasta temporária: %1")
                                      .arg(dir.errorString())
                                      .toStdString());
-    const QString path = dir.filePath(QStringLiteral("r120.xlsx"));
-    const QByteArray tmp = QFile::encodeName(dir.path());
+    return toXlsx(tables, QFile::encodeName(dir.filePath(QStringLiteral("r120.xlsx"))));
+}
+
+QByteArray XlsxTables::toXlsx(const std::vector<DataTable> &tables, const QByteArray &workFile)
+{
+    // The sheets' scratch files go beside the workbook (the library deletes
+    // them as soon as it has opened them).
+    const int slash = std::max(workFile.lastIndexOf('/'), workFile.lastIndexOf('\\'));
+    QByteArray tmp = slash < 0 ? QByteArray(".") : workFile.left(std::max(slash, 1));
     lxw_workbook_options options {};
-    options.tmpdir = const_cast<char *>(tmp.constData());
+    options.tmpdir = tmp.data();
     // Rows go to the file as they are written, their strings inline: less
     // memory and time than a shared string table for a long carcass list.
     options.constant_memory = LXW_TRUE;
     {
-        lxw_workbook *raw = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+        lxw_workbook *raw = workbook_new_opt(workFile.constData(), &options);
         if (!raw)
             throw std::runtime_error("planilha: a pasta de trabalho não pôde ser criada");
         Workbook workbook(raw);
@@ -145,11 +180,17 @@ QByteArray XlsxTables::toXlsx(const std::vector<DataTable> &tables)
         const lxw_error error = workbook_close(workbook.release());
         check(error, QStringLiteral("gravação"));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("planilha: %1").arg(file.errorString()).toStdString());
-    return file.readAll();
+    // Read by the C library's own name, whatever its encoding.
+    std::unique_ptr<FILE, int (*)(FILE *)> in(openForReading(workFile), &std::fclose);
+    if (!in)
+        throw std::runtime_error("planilha: o arquivo gravado não pôde ser lido");
+    QByteArray out;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+        out.append(buffer, static_cast<int>(n));
+    if (std::ferror(in.get()))
+        throw std::runtime_error("planilha: o arquivo gravado não pôde ser lido");
+    return out;
 }
 
 } // namespace r120::quarters

@@ -16,6 +16,10 @@ class XlsxTables
 {
 public:
     static QByteArray toXlsx(const std::vector<DataTable> &tables);
+    // The same, written by way of `workFile` (a name as the C library takes
+    // it; the file is overwritten and left for the caller to remove), so
+    // that the caller keeps track of every file the workbook touches.
+    static QByteArray toXlsx(const std::vector<DataTable> &tables, const QByteArray &workFile);
 };
 
 } // namespace r120::quarters
