@@ -225,8 +225,8 @@ else
     [ "$(ls "$win_out/camaras" | wc -l)" -eq "$(ls "$lin_out/camaras" | wc -l)" ] \
         || fail "r120.exe wrote another number of chamber PDFs"
     diff -r "$lin_out/csv" "$win_out/csv" >/dev/null || fail "the CSV files differ"
-    # The workbook's data (its sheets and strings; not its creation time).
-    xlsx_data() { unzip -p "$1" 'xl/worksheets/*.xml' xl/sharedStrings.xml xl/workbook.xml; }
+    # The workbook's data (everything under xl/; not docProps' creation time).
+    xlsx_data() { unzip -p "$1" 'xl/*'; }
     [ "$(xlsx_data "$lin_out/R120.xlsx" | md5sum)" = "$(xlsx_data "$win_out/R120.xlsx" | md5sum)" ] \
         || fail "the XLSX data differ"
     ! ls -A "$win_out" "$win_out/camaras" | grep -q '\.part$\|^\.r120' || fail "a temporary file was left"

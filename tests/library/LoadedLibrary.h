@@ -214,9 +214,34 @@ private:
     {
         static PVOID handler = AddVectoredExceptionHandler(1, onException);
         Q_UNUSED(handler);
-        if (!raised([](void *p) { (*static_cast<Call *>(p))(); }, &call))
+        // A test hook that is no export throws its C++ exception as it is.
+        struct Run
+        {
+            Call &call;
+            std::string thrown;
+            bool threw = false;
+        } run {call, {}, false};
+        const bool raisedHere = raised(
+            [](void *p) {
+                Run &r = *static_cast<Run *>(p);
+                try {
+                    r.call();
+                } catch (const std::exception &e) {
+                    r.thrown = e.what();
+                    r.threw = true;
+                } catch (...) {
+                    r.thrown = "<not a std::exception>";
+                    r.threw = true;
+                }
+            },
+            &run);
+        QString message;
+        if (raisedHere)
+            message = caught().message;
+        else if (run.threw)
+            message = QString::fromStdString(run.thrown);
+        else
             return QString();
-        const QString message = caught().message;
         return message.isEmpty() ? QStringLiteral("<empty message>") : message;
     }
 #else
