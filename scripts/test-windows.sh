@@ -127,7 +127,9 @@ x86_64-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -Werror tests/windows/boundary
     -o "$boundary/boundary_host.exe"
 status=0
 # The first run creates the prefix (about a minute on a slow machine).
-output=$(cd "$boundary" && timeout 300 "$wine" boundary_host.exe r120-boundary-test.dll 2>&1) \
+# The posix thread model's libwinpthread-1.dll comes from the kit (cmake/wine-run.sh).
+root=$PWD
+output=$(cd "$boundary" && timeout 300 "$root/cmake/wine-run.sh" boundary_host.exe r120-boundary-test.dll 2>&1) \
     || status=$?
 stop_wine
 echo "$output"
