@@ -157,6 +157,7 @@ rm -rf "$demo"
 start=$SECONDS
 run_wine 300 "$w64/apps/r120/r120.exe" demo-db "Z:$demo" >"$w64/demo-db.log" 2>&1 \
     || { cat "$w64/demo-db.log"; fail "r120.exe demo-db"; }
+stop_wine # a wine server started without a display would keep the windows off the X server
 echo "r120.exe demo-db: $((SECONDS - start)) s"
 start=$SECONDS
 status=0
