@@ -123,6 +123,11 @@ private slots:
 
     void errorLeavesAsItCameWithTheHostsControlWords()
     {
+#if defined(_WIN32)
+        QSKIP(
+            "On Windows the error leaves as a structured exception: tests/windows/boundary_host.c "
+            "catches it in a C host (scripts/test-windows.sh)");
+#endif
         const ControlWordsGuard guard;
         const ControlWords host {0x1332, 0x1900};
         logCalls = 0;

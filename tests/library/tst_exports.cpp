@@ -227,7 +227,7 @@ private slots:
     {
         // A copy of the library with its own r120.conf, and no variable.
         QTemporaryDir deployment;
-        const QString copy = deployment.filePath(QStringLiteral("libr120.so"));
+        const QString copy = deployment.filePath(QLatin1String(LoadedLibrary::fileName));
         QVERIFY(QFile::copy(QStringLiteral(R120_LIBRARY_PATH), copy));
         QFile conf(deployment.filePath(QStringLiteral("r120.conf")));
         QVERIFY(conf.open(QIODevice::WriteOnly));
@@ -291,13 +291,13 @@ private slots:
     void unloadWithoutLibExit()
     {
         // A careless host: the library still releases what it owns.
-        void *h = dlopen(R120_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        const LoadedLibrary::Handle h = LoadedLibrary::open(R120_LIBRARY_PATH);
         QVERIFY(h);
-        auto sync = reinterpret_cast<LoadedLibrary::DBSyncXEFn>(dlsym(h, "DBSyncXE"));
+        auto sync = LoadedLibrary::find<LoadedLibrary::DBSyncXEFn>(h, "DBSyncXE");
         QVERIFY(sync);
         const QByteArray text = good("1");
         sync(0, 0, text.constData());
-        dlclose(h);
+        LoadedLibrary::close(h);
         QVERIFY(!LoadedLibrary::isResident());
     }
 

@@ -1,6 +1,7 @@
 #include "platform/report/PdfDevice.h"
 
 #include "platform/report/Document.h"
+#include "platform/report/PdfPageContents_p.h"
 #include "platform/report/TextMetrics.h"
 #include "platform/report/Units.h"
 
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include <hpdf.h>
-#include <hpdf_pages.h> // the page record: see writeDeflatedContents()
+#ifndef HPDF_FILE_IO_ERROR // hpdf_error.h's code; the DLL's header (HPDF_DLL) leaves it out
+#define HPDF_FILE_IO_ERROR 0x1016
+#endif
 
 namespace r120::report {
 
@@ -32,7 +35,7 @@ struct HpdfError
     HPDF_STATUS detail = 0;
 };
 
-void onHpdfError(HPDF_STATUS error, HPDF_STATUS detail, void *data)
+void HPDF_STDCALL onHpdfError(HPDF_STATUS error, HPDF_STATUS detail, void *data)
 {
     auto *e = static_cast<HpdfError *>(data);
     if (!e->code) {
@@ -259,40 +262,6 @@ private:
     std::vector<Decoration> m_decorations;
 };
 
-// Called as libharu writes a page's contents dictionary: names the filter
-// that writeDeflatedContents() applied to its stream.
-HPDF_STATUS writeFlateFilterName(HPDF_Dict, HPDF_Stream stream)
-{
-    return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
-}
-
-// The one place that reaches into libharu's page object (the attribute
-// record of hpdf_pages.h); everything else calls libharu's functions. libharu
-// offers no call that takes a finished content stream: it expects one call
-// per operator, keeps every page's stream uncompressed in memory and
-// deflates them all when the document is saved. We write the operators
-// ourselves (PageStream, several times faster) and deflate each page as
-// soon as it is complete, so a long report holds only compressed pages.
-// For that, the page's own filter is switched off (libharu must not deflate
-// the stream again), its contents dictionary is made to name the filter
-// itself as libharu writes it, and the deflated bytes go straight into the
-// page's stream. Returns libharu's status of that write.
-HPDF_STATUS writeDeflatedContents(HPDF_Page page, const std::string &content)
-{
-    // qCompress gives a zlib stream after a four-byte length. Level 3 is
-    // zlib's fastest that still packs these text streams well: half the
-    // time of the default level for pages about 15% larger.
-    const QByteArray packed = qCompress(reinterpret_cast<const uchar *>(content.data()),
-                                        static_cast<int>(content.size()), 3);
-    Q_ASSERT(packed.size() >= 4); // nothing at all after the length when the page is empty
-    auto *attr = static_cast<HPDF_PageAttr>(page->attr);
-    HPDF_Page_SetFilter(page, HPDF_STREAM_FILTER_NONE);
-    attr->contents->write_fn = writeFlateFilterName;
-    return HPDF_Stream_Write(attr->stream,
-                             reinterpret_cast<const HPDF_BYTE *>(packed.constData() + 4),
-                             static_cast<HPDF_UINT>(packed.size() - 4));
-}
-
 Writer::Writer(const Document &doc)
     : m_doc(doc)
     , m_pdf(HPDF_New(onHpdfError, &m_error))
@@ -515,7 +484,9 @@ void PageStream::showText(double xMm, double baselineMm, double widthMm, const c
     if (m_state.font != fontIndex) {
         const char *&name = m_fontNames[face];
         if (!name) {
-            name = HPDF_Page_GetLocalFontName(m_page, m_writer.font(face));
+            const HPDF_Font f = m_writer.font(face);
+            name = pageResourceName(m_page, f, PageResource::Font,
+                                    [&] { HPDF_Page_SetFontAndSize(m_page, f, 1); });
             m_writer.check("adding a font");
         }
         m_b.ch('/');
@@ -603,7 +574,8 @@ void PageStream::image(const DisplayItem &it)
     if (!img)
         return;
     endText();
-    const char *name = HPDF_Page_GetXObjectName(m_page, img);
+    const char *name = pageResourceName(m_page, img, PageResource::Image,
+                                        [&] { HPDF_Page_ExecuteXObject(m_page, img); });
     m_writer.check("adding an image to a page");
     m_b.raw("q ");
     m_b.num(it.w * ptPerMm);

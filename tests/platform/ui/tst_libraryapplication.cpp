@@ -121,6 +121,9 @@ private slots:
 
     void noDisplayIsAnErrorNotAnAbort()
     {
+#if !defined(Q_OS_UNIX) || defined(Q_OS_DARWIN)
+        QSKIP("Only an X11 or Wayland system can be without a display");
+#endif
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         const QByteArray display = qgetenv("DISPLAY");
         const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");

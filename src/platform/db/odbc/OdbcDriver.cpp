@@ -9,6 +9,10 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#ifdef _WIN32
+// Windows' ODBC headers use its base types without including them.
+#include <windows.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 
