@@ -203,7 +203,7 @@ else
     start=$SECONDS
     R120_PASSWORD=demo run_wine 600 "$w64/apps/r120/r120.exe" "${report_args[@]}" \
         --database "sqlite:Z:$demo" --pdf "Z:$win_out/R120.pdf" --split-chambers "Z:$win_out/camaras" \
-        --xlsx "Z:$w64/R120-windows.xlsx" --csv "Z:$win_out/csv" >"$w64/report.log" 2>&1 \
+        --xlsx "Z:$win_out/R120.xlsx" --csv "Z:$win_out/csv" >"$w64/report.log" 2>&1 \
         || { cat "$w64/report.log"; fail "r120.exe report"; }
     stop_wine
     echo "r120.exe report: $((SECONDS - start)) s"
@@ -230,9 +230,7 @@ else
     diff -r "$lin_out/csv" "$win_out/csv" >/dev/null || fail "the CSV files differ"
     # The workbook's data (everything under xl/; not docProps' creation time).
     xlsx_data() { unzip -p "$1" 'xl/*'; }
-    # (Written outside the non-ASCII folder: the workbook's writer cannot yet
-    # create its file under such a name on Windows.)
-    [ "$(xlsx_data "$lin_out/R120.xlsx" | md5sum)" = "$(xlsx_data "$w64/R120-windows.xlsx" | md5sum)" ] \
+    [ "$(xlsx_data "$lin_out/R120.xlsx" | md5sum)" = "$(xlsx_data "$win_out/R120.xlsx" | md5sum)" ] \
         || fail "the XLSX data differ"
     ! ls -A "$win_out" "$win_out/camaras" | grep -q '\.part$\|^\.r120' || fail "a temporary file was left"
 fi

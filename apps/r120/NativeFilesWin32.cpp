@@ -9,6 +9,8 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <stdexcept>
+#include <string>
 
 namespace r120::app::native {
 
@@ -162,8 +164,25 @@ QString toText(const Path &path)
 
 QByteArray toLibraryName(const Path &path)
 {
-    // The workbook library converts its UTF-8 names to UTF-16 itself.
-    return QString::fromStdWString(path).toUtf8();
+    // The workbook library opens its files with the C library's fopen, which
+    // reads a name in the ANSI code page (not UTF-8) and knows no long-path
+    // prefix. A name that code page cannot hold stops the run with a message
+    // rather than writing somewhere else.
+    const std::wstring plain = toText(path).toStdWString();
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, plain.c_str(), -1, nullptr,
+                                         0, nullptr, &lossy);
+    if (size <= 0 || lossy)
+        throw std::runtime_error(
+            QStringLiteral("planilha: o nome \"%1\" tem caracteres que a página de código do "
+                           "Windows não representa; escolha outra pasta ou outro nome")
+                .arg(toText(path))
+                .toStdString());
+    std::string name(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, plain.c_str(), -1, name.data(), size, nullptr,
+                        nullptr);
+    name.resize(static_cast<size_t>(size) - 1);
+    return QByteArray::fromStdString(name);
 }
 
 bool isSeparator(Char c)

@@ -44,13 +44,11 @@ QByteArray cellText(QString text)
 }
 
 // A file by the name the workbook library takes: UTF-8 on Windows.
+// The workbook library creates its file through the C library's fopen, so
+// the name is read back the same way: in the ANSI code page on Windows.
 FILE *openForReading(const QByteArray &name)
 {
-#ifdef _WIN32
-    return _wfopen(reinterpret_cast<const wchar_t *>(QString::fromUtf8(name).utf16()), L"rb");
-#else
     return std::fopen(name.constData(), "rb");
-#endif
 }
 
 void check(lxw_error error, const QString &what)
