@@ -61,7 +61,7 @@ void DataSet::open(ResultSet result)
             continue;
         column.type = *forced;
         for (std::vector<Value> &row : result.rows)
-            row[c] = convertToFieldType(row[c], column.type);
+            row[c] = convertToFieldType(row[c], column.type, column.name);
     }
 
     // Fields of a column seen before keep their provider flags and Required.

@@ -1,5 +1,6 @@
 #include "platform/db/DataType.h"
 
+#include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
 
 #include <QRegularExpression>
@@ -86,10 +87,48 @@ Value dateFromText(const QString &text)
     return ok ? Value::fromDateTime(days) : Value::null();
 }
 
+bool isNumberType(DataType type)
+{
+    switch (type) {
+    case DataType::SByte:
+    case DataType::Int16:
+    case DataType::Int32:
+    case DataType::Int64:
+    case DataType::BCD:
+    case DataType::Double:
+    case DataType::FmtBCD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A text where a number belongs: blanks around it are allowed, as the
+// server's conversion allows them; anything else would count as 0.
+Value numberFromText(const Value &value, const QString &column)
+{
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return Value::null();
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number)) {
+        throw DatabaseError(
+            0,
+            QStringLiteral("[R120] A coluna %1 traz \"%2\", que não é um número")
+                .arg(column.isEmpty() ? QStringLiteral("?") : column, value.toString()));
+    }
+    return Value::fromString(text);
+}
+
 } // namespace
 
-Value convertToFieldType(const Value &value, DataType type)
+Value convertToFieldType(const Value &fetched, DataType type, const QString &column)
 {
+    if (fetched.isNull())
+        return Value::null();
+    const Value value
+        = fetched.isString() && isNumberType(type) ? numberFromText(fetched, column) : fetched;
     if (value.isNull())
         return Value::null();
     switch (type) {

@@ -63,8 +63,10 @@ using TypeMap = std::vector<TypeMapRule>;
 ColumnInfo applyTypeMap(const TypeMap &rules, const ColumnInfo &column);
 
 // Converts a value as the driver fetched it into the tag that a field of
-// `type` holds (Int8 for SByte, DateTime for dates, ...). Null stays null.
-Value convertToFieldType(const Value &value, DataType type);
+// `type` holds (Int8 for SByte, DateTime for dates, ...). Null stays null, and
+// so does an empty text, as on the server. A text that is no number, in a
+// number column, throws a DatabaseError naming `column`: it never counts as 0.
+Value convertToFieldType(const Value &value, DataType type, const QString &column = QString());
 
 // Parses an Oracle column declaration ("NUMBER(8,0)", "VARCHAR2(60)",
 // "DATE", "BLOB") into a driver type as the Oracle client reports it.

@@ -18,7 +18,7 @@ const Value &Field::value() const
 
 void Field::setValue(const Value &v)
 {
-    m_owner->setCurrentValue(m_index, convertToFieldType(v, m_column.type));
+    m_owner->setCurrentValue(m_index, convertToFieldType(v, m_column.type, m_column.name));
 }
 
 } // namespace r120::db

@@ -62,7 +62,7 @@ ResultSet Query::fetchAll()
         if (mapped.type == DataType::Unknown)
             continue;
         for (std::vector<Value> &row : result.rows)
-            row[c] = convertToFieldType(row[c], mapped.type);
+            row[c] = convertToFieldType(row[c], mapped.type, mapped.name);
     }
     return result;
 }

@@ -342,6 +342,29 @@ void TestOracleFunctions::scalars_data()
            "UNION ALL SELECT 'x')"
         << "error:ORA-01722";
 
+    // SUM: a text counts as the number it holds; one that holds none stops the
+    // statement, where the engine's own SUM counted it as 0.
+    const char *const quantities = " FROM (SELECT 3 AS Q UNION ALL SELECT ' 2 ' UNION ALL "
+                                   "SELECT NULL UNION ALL SELECT '')";
+    QTest::newRow("sum of whole numbers and texts")
+        << QString("SELECT SUM(Q)") + quantities << "int:5";
+    QTest::newRow("sum with a fraction")
+        << "SELECT SUM(Q) FROM (SELECT 1 AS Q UNION ALL SELECT 0.5)"
+        << "real:1.5";
+    QTest::newRow("sum of a word") << "SELECT SUM(Q) FROM (SELECT 3 AS Q UNION ALL SELECT 'abc')"
+                                   << "error:ORA-01722";
+    QTest::newRow("sum of nothing") << "SELECT SUM(Q) FROM (SELECT NULL AS Q) WHERE 0"
+                                    << "null";
+    QTest::newRow("sum of nulls") << "SELECT SUM(Q) FROM (SELECT NULL AS Q)"
+                                  << "null";
+    QTest::newRow("sum past 64 bits")
+        << "SELECT SUM(Q) > 9.2e18 FROM (SELECT 9223372036854775807 AS Q UNION ALL SELECT 1)"
+        << "int:1";
+    QTest::newRow("running sum")
+        << "SELECT GROUP_CONCAT(S) FROM (SELECT SUM(Q) OVER (ORDER BY Q ROWS 1 PRECEDING) AS S "
+           "FROM (SELECT 1 AS Q UNION ALL SELECT 2 UNION ALL SELECT 4))"
+        << "text:1,3,6";
+
     QTest::newRow("user") << "SELECT USER()"
                           << "text:KORVA";
     QTest::newRow("trim user") << "SELECT TRIM(USER())"

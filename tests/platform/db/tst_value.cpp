@@ -1,4 +1,5 @@
 #include "platform/db/DataType.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Value.h"
 
@@ -23,6 +24,8 @@ private slots:
     void dayNumbersOutOfRange();
     void fieldTypeConversion_data();
     void fieldTypeConversion();
+    void textThatIsNoNumber_data();
+    void textThatIsNoNumber();
     void oracleDeclarations_data();
     void oracleDeclarations();
 };
@@ -162,6 +165,12 @@ void tst_Value::fieldTypeConversion_data()
     // a fraction in a whole-number column is never cut silently
     QTest::newRow("BCD keeps a fraction")
         << Value::fromDouble(2.5) << DataType::BCD << Value::fromDouble(2.5);
+    // texts where numbers belong: the server's blanks, its null
+    QTest::newRow("number in text")
+        << Value::fromString(" 12 ") << DataType::Int32 << Value::fromInt32(12);
+    QTest::newRow("decimal in text")
+        << Value::fromString("1.5") << DataType::FmtBCD << Value::fromDouble(1.5);
+    QTest::newRow("empty text is null") << Value::fromString("") << DataType::BCD << Value::null();
 }
 
 void tst_Value::fieldTypeConversion()
@@ -170,6 +179,33 @@ void tst_Value::fieldTypeConversion()
     QFETCH(DataType, type);
     QFETCH(Value, expected);
     QCOMPARE(convertToFieldType(fetched, type), expected);
+}
+
+void tst_Value::textThatIsNoNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<DataType>("type");
+    QTest::newRow("word in a quantity") << "abc" << DataType::FmtBCD;
+    QTest::newRow("decimal comma") << "12,5" << DataType::BCD;
+    QTest::newRow("number and a word") << "12 kg" << DataType::Int32;
+    QTest::newRow("infinity") << "inf" << DataType::Double;
+    QTest::newRow("a letter between blanks") << " x " << DataType::Int16;
+}
+
+// Such a value used to count as 0, and the report's totals came out short
+// without a word.
+void tst_Value::textThatIsNoNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(DataType, type);
+    try {
+        convertToFieldType(Value::fromString(text), type, QStringLiteral("QUANTIDADE"));
+        QFAIL("converted without an error");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("QUANTIDADE"))
+                     && e.message().contains(QStringLiteral("\"%1\"").arg(text)),
+                 qPrintable(e.message()));
+    }
 }
 
 void tst_Value::oracleDeclarations_data()

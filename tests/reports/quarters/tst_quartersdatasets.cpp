@@ -116,6 +116,7 @@ private slots:
     void chamberListAndItsHeaderText();
     void openingRecordsAndChambersThatEmptied();
     void summaryTotals();
+    void aWordInAQuantityStopsTheRun();
     void tracedLots();
     void legendByPriorityOnce();
     void productionLines();
@@ -384,6 +385,29 @@ void tst_QuartersDataSets::summaryTotals()
     }
     QCOMPARE(total, 12);
     QCOMPARE(disqualified, 6); // the pieces of the carcass with an anomaly
+}
+
+// The embedded database lets a text into a number column, as the server
+// never would; such a quantity used to count as 0 and the totals came out
+// short without a word.
+void tst_QuartersDataSets::aWordInAQuantityStopsTheRun()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.typing(1);
+    plant.add(F::Carcass(1).sequencia(1).chamber(1).typing(1));
+    plant.sixQuarters(1, 10);
+    plant.exec("UPDATE KORVA_PCP.LOTE_ENTRADA SET QUANTIDADE = 'dez' WHERE ID_LOTE_ENTRADA = "
+               "(SELECT MIN(ID_LOTE_ENTRADA) FROM KORVA_PCP.LOTE_ENTRADA)");
+    QuartersDataSets ds(plant.connection());
+    r120::test::expectThrow<db::DatabaseError>([&] { ds.openResumo(run()); }, "ORA-01722");
+    QVERIFY(!plant.connection().inSnapshot());
+    r120::test::expectThrow<db::DatabaseError>(
+        [&] {
+            ds.openRelatorio(run());
+            ds.openChamber(run());
+        },
+        "ORA-01722");
 }
 
 void tst_QuartersDataSets::tracedLots()

@@ -856,6 +856,88 @@ void wmConcatFinalGuarded(sqlite3_context *ctx) noexcept
     runGuarded(ctx, [&] { wmConcatFinal(ctx); });
 }
 
+// SUM as the server computes it: a text is converted as the server converts
+// it, and one that is no number fails the statement (ORA-01722) instead of
+// counting as 0, as the engine's own SUM would count it. Whole numbers stay
+// whole until they no longer fit.
+// Zeroed memory, as the engine hands it over, is an empty sum.
+struct Sum
+{
+    qint64 count = 0; // values in the sum (in the frame, for the window form)
+    bool fractional = false;
+    qint64 integer = 0;
+    double real = 0;
+
+    void add(const Number &n, int sign)
+    {
+        count += sign;
+        if (!fractional && n.integral) {
+            qint64 result = 0;
+            const bool overflow = sign > 0 ? __builtin_add_overflow(integer, n.integer, &result)
+                                           : __builtin_sub_overflow(integer, n.integer, &result);
+            if (!overflow) {
+                integer = result;
+                return;
+            }
+        }
+        if (!fractional) {
+            fractional = true;
+            real = static_cast<double>(integer);
+        }
+        real += sign * n.toDouble();
+    }
+};
+
+void addToSum(sqlite3_context *ctx, sqlite3_value *value, int sign)
+{
+    if (isNull(value))
+        return;
+    const Number n = numberOf(value);
+    auto *sum = static_cast<Sum *>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
+    if (!sum) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    sum->add(n, sign);
+}
+
+void sumStep(sqlite3_context *ctx, int, Args argv)
+{
+    addToSum(ctx, argv[0], +1);
+}
+
+// The window form: a row leaving the frame.
+void sumInverse(sqlite3_context *ctx, int, Args argv)
+{
+    addToSum(ctx, argv[0], -1);
+}
+
+void sumValue(sqlite3_context *ctx)
+{
+    const auto *sum = static_cast<const Sum *>(sqlite3_aggregate_context(ctx, 0));
+    if (!sum || sum->count == 0)
+        sqlite3_result_null(ctx);
+    else if (sum->fractional)
+        sqlite3_result_double(ctx, sum->real);
+    else
+        sqlite3_result_int64(ctx, sum->integer);
+}
+
+void sumStepGuarded(sqlite3_context *ctx, int argc, Args argv) noexcept
+{
+    guarded<sumStep>(ctx, argc, argv);
+}
+
+void sumInverseGuarded(sqlite3_context *ctx, int argc, Args argv) noexcept
+{
+    guarded<sumInverse>(ctx, argc, argv);
+}
+
+void sumValueGuarded(sqlite3_context *ctx) noexcept
+{
+    runGuarded(ctx, [&] { sumValue(ctx); });
+}
+
 // SYSDATE is one value for a whole statement, as on the server, so that
 // NVL(closing, SYSDATE) over many rows is one date. The value is taken at the
 // first call after a statement starts. SQLite reports a trigger, and a
@@ -975,6 +1057,11 @@ void registerOracleFunctions(sqlite3 *db, const QString &userName)
           sqlite3_create_function_v2(db, "WM_CONCAT", 1, pure, nullptr, nullptr,
                                      wmConcatStepGuarded, wmConcatFinalGuarded, nullptr),
           "WM_CONCAT");
+    check(db,
+          sqlite3_create_window_function(db, "SUM", 1, pure, nullptr, sumStepGuarded,
+                                         sumValueGuarded, sumValueGuarded, sumInverseGuarded,
+                                         nullptr),
+          "SUM");
 
     auto *name = new QByteArray(userName.toUpper().toUtf8());
     // SQLite owns the user data from here on, failure included. One value
