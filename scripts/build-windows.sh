@@ -44,7 +44,7 @@ windows_suites=(
     value params connection dataset sqlitedriver oracledialect oraclefunctions
     displayformat textmetrics pagination
     ansicodepage formatsettings messageservice handlerguard libraryapplication
-    devdbschema korvaserver
+    devdbschema korvaserver destinationrule demoplant
     mapeamentojson quartersdatasets
 )
 

@@ -2,6 +2,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Value.h"
+#include "support/Checks.h"
 
 #include <QtTest>
 
@@ -198,14 +199,11 @@ void tst_Value::textThatIsNoNumber()
 {
     QFETCH(QString, text);
     QFETCH(DataType, type);
-    try {
-        convertToFieldType(Value::fromString(text), type, QStringLiteral("QUANTIDADE"));
-        QFAIL("converted without an error");
-    } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("QUANTIDADE"))
-                     && e.message().contains(QStringLiteral("\"%1\"").arg(text)),
-                 qPrintable(e.message()));
-    }
+    const auto e = r120::test::expectThrow<DatabaseError>(
+        [&] { convertToFieldType(Value::fromString(text), type, QStringLiteral("QUANTIDADE")); },
+        QStringLiteral("\"%1\"").arg(text));
+    if (e)
+        QVERIFY2(e->message().contains(QStringLiteral("QUANTIDADE")), qPrintable(e->message()));
 }
 
 void tst_Value::oracleDeclarations_data()
