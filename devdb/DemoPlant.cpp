@@ -1038,7 +1038,16 @@ std::unique_ptr<QTemporaryDir> siblingFolder(const QString &folder)
 // interruptions held: an interruption finds the old files or the new ones.
 void installSchemaFiles(const QString &build, const QString &folder, const QString &old)
 {
+#ifdef _WIN32
+    // Windows moves no file that a process holds open, this one included:
+    // the locks only check that nobody is writing, and a process that opens
+    // a file after them makes its move fail, which puts everything back.
+    {
+        const HeldSchemaFiles check(folder);
+    }
+#else
     const HeldSchemaFiles held(folder);
+#endif
     std::vector<std::pair<QString, QString>> moved; // from, to
     auto move = [&moved](const QString &from, const QString &to) {
         if (!QFile::rename(from, to))

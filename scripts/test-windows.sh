@@ -233,6 +233,28 @@ else
     [ "$(xlsx_data "$lin_out/R120.xlsx" | md5sum)" = "$(xlsx_data "$win_out/R120.xlsx" | md5sum)" ] \
         || fail "the XLSX data differ"
     ! ls -A "$win_out" "$win_out/camaras" | grep -q '\.part$\|^\.r120' || fail "a temporary file was left"
+
+    # Past Windows' 260-character limit, and a name outside the ANSI code page (1252): the PDF is
+    # written; the workbook, whose library takes ANSI names, is refused with a clear message.
+    deep="$win_out/relatórios-da-expedição-de-quartos-resfriados-câmaras-frias"
+    deep="$deep/${deep##*/}/${deep##*/}/${deep##*/}/Камера-冷库"
+    mkdir -p "$deep"
+    pdf="Z:$deep/R120 disponibilidade de quartos.pdf"
+    echo "a PDF path of ${#pdf} characters"
+    R120_PASSWORD=demo run_wine 600 "$w64/apps/r120/r120.exe" "${report_args[@]}" \
+        --database "sqlite:Z:$demo" --pdf "$pdf" >"$w64/report-long.log" 2>&1 \
+        || { cat "$w64/report-long.log"; fail "r120.exe report to a long path"; }
+    [ "$(pdf_text "$deep/R120 disponibilidade de quartos.pdf" | md5sum)" = "$(pdf_text "$lin_out/R120.pdf" | md5sum)" ] \
+        || fail "the PDF under a long path differs from Linux's"
+    status=0
+    R120_PASSWORD=demo run_wine 600 "$w64/apps/r120/r120.exe" "${report_args[@]}" \
+        --database "sqlite:Z:$demo" --xlsx "Z:$deep/R120.xlsx" >"$w64/report-ansi.log" 2>&1 || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q "planilha: o nome" "$w64/report-ansi.log"; then
+        cat "$w64/report-ansi.log"
+        fail "a workbook named outside the ANSI code page: no clear error (exit $status)"
+    fi
+    [ ! -e "$deep/R120.xlsx" ] || fail "a workbook appeared although its name was refused"
+    stop_wine
 fi
 part_done
 

@@ -558,7 +558,7 @@ void tst_DemoPlant::replacesTheSchemaFilesOnly()
     QTemporaryDir dir, fresh;
     devdb::DemoPlantOptions first = smallOptions();
     first.seed = 99;
-    devdb::createDemoPlant(dir.path(), first);
+    R120_CHECK(devdb::createDemoPlant(dir.path(), first));
     QFile notes(QDir(dir.path()).filePath(QStringLiteral("notes.txt")));
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write("keep me");
@@ -566,8 +566,8 @@ void tst_DemoPlant::replacesTheSchemaFilesOnly()
 
     devdb::DemoPlantOptions again = smallOptions();
     again.replace = true;
-    devdb::createDemoPlant(dir.path(), again);
-    devdb::createDemoPlant(fresh.path(), smallOptions());
+    R120_CHECK(devdb::createDemoPlant(dir.path(), again));
+    R120_CHECK(devdb::createDemoPlant(fresh.path(), smallOptions()));
     QCOMPARE(tableDigests(dir.path()), tableDigests(fresh.path()));
     QVERIFY(notes.open(QIODevice::ReadOnly));
     QCOMPARE(notes.readAll(), QByteArray("keep me"));

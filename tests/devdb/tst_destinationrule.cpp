@@ -199,6 +199,22 @@ void tst_DestinationRule::readsDestinationsChangedByAnotherConnection()
 // the session must still close the connection and its files.
 void tst_DestinationRule::closedSessionLeavesNoFileOpen()
 {
+#ifdef Q_OS_WIN
+    // Windows moves no file that a process holds open: the files of the
+    // folder that cannot be moved are the open ones.
+    auto openFilesOfTheFolder = [&] {
+        int count = 0;
+        const QDir folder(m_dir.path());
+        for (const QString &name : folder.entryList(QDir::Files)) {
+            const QString path = folder.filePath(name);
+            if (QFile::rename(path, path + QStringLiteral(".moved")))
+                QFile::rename(path + QStringLiteral(".moved"), path);
+            else
+                ++count;
+        }
+        return count;
+    };
+#else
     QDir fds(QStringLiteral("/proc/self/fd"));
     if (!fds.exists())
         QSKIP("needs /proc/self/fd");
@@ -212,6 +228,7 @@ void tst_DestinationRule::closedSessionLeavesNoFileOpen()
         }
         return count;
     };
+#endif
     const int before = openFilesOfTheFolder();
     {
         auto c = openSession(m_dir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
