@@ -238,8 +238,15 @@ bool canonicalFolder(const Path &folder, Path *out, Error *error)
     HANDLE h = openForQuery(folder, 0);
     if (h == INVALID_HANDLE_VALUE)
         return failed(error);
-    const bool ok = finalPath(h, out, error);
+    bool ok = finalPath(h, out, error);
     CloseHandle(h);
+    if (!ok && GetLastError() == ERROR_MORE_DATA) {
+        // A system whose final-name call stops at 260 characters (wine
+        // does): the full name, "." and ".." resolved, links within it
+        // kept. Targets are still compared by file identity.
+        *out = systemPath(folder);
+        ok = true;
+    }
     return ok;
 }
 
