@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -201,6 +204,17 @@ void SearchDialogBase::montarGrade(QAbstractItemView *grade, QWidget *rodape)
     if (rodape)
         m_corpo->addWidget(rodape);
     grade->viewport()->installEventFilter(this);
+    // Fusion (the style where no desktop names one) draws the scroll bar's
+    // thumb light on a darker track: to a supervisor used to Windows the
+    // track reads as the thumb and the bar as upside down. There the grid's
+    // bars take Qt's Windows look; Windows' own styles are left alone.
+    if (grade->style()->inherits("QFusionStyle")) {
+        if (QStyle *windows = QStyleFactory::create(QStringLiteral("Windows"))) {
+            windows->setParent(grade);
+            grade->verticalScrollBar()->setStyle(windows);
+            grade->horizontalScrollBar()->setStyle(windows);
+        }
+    }
 }
 
 void SearchDialogBase::prepararQuery()

@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStyleOptionSlider>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QToolButton>
@@ -853,12 +855,32 @@ private slots:
     }
 
     // The grid's vertical scroll bar runs top to bottom: at the first row
-    // its handle is at the top.
+    // its handle is at the top, and the handle is drawn darker than the
+    // track, so that it reads as the handle (also where the application's
+    // style is Fusion, which draws it the other way round).
+    void scrollBarRunsDownwards_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("default") << QString();
+        QTest::newRow("Fusion") << QStringLiteral("Fusion");
+    }
     void scrollBarRunsDownwards()
     {
+        QFETCH(QString, style);
+        const QString before = QApplication::style()->objectName();
+        const auto restore = qScopeGuard([&] {
+            if (!style.isEmpty())
+                QApplication::setStyle(before);
+        });
+        if (!style.isEmpty()) {
+            QApplication::setStyle(style);
+            delete m_dialog;
+            m_dialog = new TF_PesquisaGlobal7Report;
+        }
         prepare(true, QString());
         int value = -1, minimum = 0;
         bool inverted = true;
+        double handle = 0, track = 0;
         WhileShown driver(&dialog(), [&] {
             dialog().resize(526, 200); // fewer rows fit than there are
             QApplication::processEvents();
@@ -866,12 +888,38 @@ private slots:
             value = bar->value();
             minimum = bar->minimum();
             inverted = bar->invertedAppearance() || bar->layoutDirection() == Qt::RightToLeft;
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = option.sliderValue = bar->value();
+            option.singleStep = bar->singleStep();
+            option.pageStep = bar->pageStep();
+            option.subControls = QStyle::SC_All;
+            const QImage image = bar->grab().toImage();
+            auto meanGray = [&](QStyle::SubControl part) {
+                const QRect r = bar->style()
+                                    ->subControlRect(QStyle::CC_ScrollBar, &option, part, bar)
+                                    .adjusted(3, 3, -3, -3);
+                double sum = 0;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        sum += qGray(image.pixel(x, y));
+                return r.isEmpty() ? -1.0 : sum / (r.width() * r.height());
+            };
+            handle = meanGray(QStyle::SC_ScrollBarSlider);
+            track = meanGray(QStyle::SC_ScrollBarAddPage);
             QTest::mouseClick(dialog().B_Cancela, Qt::LeftButton);
         });
         dialog().Open();
         QVERIFY(driver.ran());
         QCOMPARE(value, minimum);
         QVERIFY(!inverted);
+        QVERIFY2(handle >= 0 && track >= 0, "the handle or the track has no area");
+        QVERIFY2(
+            handle < track,
+            qPrintable(QStringLiteral("handle %1, track %2 (grey levels)").arg(handle).arg(track)));
     }
 
     void releasedWhileShowing()
