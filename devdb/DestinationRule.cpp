@@ -3,6 +3,7 @@
 #include "devdb/SqliteUtil_p.h"
 
 #include <QByteArray>
+#include <array>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -58,6 +59,49 @@ const char *dayCarcassesSql
 #undef R120_CARCASS_COLUMNS
 #undef R120_WORST_ANOMALIES
 
+// The columns of a row of carcassSql or dayCarcassesSql, in the order of
+// R120_CARCASS_COLUMNS. A typing takes five columns from its first
+// (TypingColumn), side A's and then side B's; the worst anomalies follow in
+// the order of DestinationRule::Side.
+enum CarcassColumn : int {
+    CarcassId = 0,
+    CarcassIdDia = 1,
+    CarcassResult = 2,
+    CarcassTypingA = 3,
+    CarcassTypingB = 8,
+    CarcassWorstA = 13,
+    CarcassWorstB = 14,
+    CarcassWorstAB = 15,
+    CarcassColumnCount = 16
+};
+
+// The columns of a typing, from its first.
+enum TypingColumn : int {
+    TypingId = 0,
+    TypingSex = 1,
+    TypingMaturity = 2,
+    TypingFinish = 3,
+    TypingRendering = 4,
+    TypingColumnCount = 5
+};
+
+static_assert(CarcassTypingB == CarcassTypingA + TypingColumnCount
+                  && CarcassWorstA == CarcassTypingB + TypingColumnCount,
+              "the typings' columns follow each other, then the worst anomalies");
+
+// Carcass::worst and the worst-anomaly columns are indexed by the side.
+constexpr std::size_t sideCount = 3;
+constexpr int worstColumnOf(DestinationRule::Side side)
+{
+    return CarcassWorstA + static_cast<int>(side);
+}
+static_assert(worstColumnOf(DestinationRule::Side::A) == CarcassWorstA
+                  && worstColumnOf(DestinationRule::Side::B) == CarcassWorstB
+                  && worstColumnOf(DestinationRule::Side::Both) == CarcassWorstAB
+                  && static_cast<std::size_t>(DestinationRule::Side::Both) + 1 == sideCount
+                  && CarcassWorstAB + 1 == CarcassColumnCount,
+              "the worst-anomaly columns follow the order of DestinationRule::Side");
+
 // What it reads of an entry lot: id, pH and worst anomaly (which counts
 // even without the lot's row). A lot is asked about by two statements of a
 // report, and reading a day's lots in one pass costs more than reading each
@@ -67,6 +111,8 @@ const char *entryLotSql
       " (SELECT MAX(COALESCE(A.GRAVIDADE, 2)) FROM KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS H"
       "    LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
       "   WHERE H.ID_LOTE_ENTRADA = ?1)";
+// Its columns.
+enum EntryLotColumn : int { EntryLotId = 0, EntryLotPh = 1, EntryLotWorst = 2 };
 
 // Few entry lots have anomalies: while they are few, the rule reads them all
 // once and then asks each lot for its pH alone.
@@ -74,6 +120,7 @@ const char *lotAnomaliesSql = "SELECT H.ID_LOTE_ENTRADA, MAX(COALESCE(A.GRAVIDAD
                               " FROM KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS H"
                               " LEFT JOIN KORVA_PEC.ANOMALIA A ON A.ID_ANOMALIA = H.ID_ANOMALIA"
                               " GROUP BY H.ID_LOTE_ENTRADA";
+enum LotAnomalyColumn : int { LotAnomalyLot = 0, LotAnomalyWorst = 1 };
 constexpr std::size_t maxLotsWithAnomalies = 20000;
 const char *entryLotPhSql = "SELECT PH FROM KORVA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = ?1";
 
@@ -87,6 +134,17 @@ const char *destinationsSql
       " EXIGE_RASTREABILIDADE, PH_MAXIMO, TOLERANCIA_ANOMALIA"
       " FROM KORVA_PEC.DESTINO_ABATE WHERE ATIVO = 1 AND TIPO_DESTINO = 'P'"
       " ORDER BY PRIORIDADE, ID_DESTINO_ABATE";
+// Its columns.
+enum DestinationColumn : int {
+    DestinationCode = 0,
+    DestinationMaxMaturity = 1,
+    DestinationMinFinish = 2,
+    DestinationMaxFinish = 3,
+    DestinationSex = 4,
+    DestinationTraced = 5,
+    DestinationMaxPh = 6,
+    DestinationTolerance = 7
+};
 
 // Days read before the rule starts over: a report reads one.
 constexpr std::size_t maxDaysRemembered = 4;
@@ -119,7 +177,7 @@ struct Carcass
     bool traced = false;
     std::optional<Typing> typingA;
     std::optional<Typing> typingB;
-    std::int64_t worst[3] = {0, 0, 0}; // by DestinationRule::Side
+    std::array<std::int64_t, sideCount> worst {}; // by DestinationRule::Side (worstColumnOf)
 };
 
 struct EntryLot
@@ -129,6 +187,7 @@ struct EntryLot
     std::int64_t worstAnomaly = 0;
 };
 
+// The column's whole number; nullopt for NULL.
 std::optional<std::int64_t> optionalInt(const detail::Statement &s, int column)
 {
     if (s.isNull(column))
@@ -162,43 +221,54 @@ private:
     std::vector<std::pair<QByteArray, QString>> m_known;
 };
 
-// Columns ID, SEXO, MATURIDADE, ACABAMENTO, GRAXARIA from `first`; nullopt
-// when the typing row does not exist.
+// The typing whose columns (TypingColumn) start at `first` of a carcass row;
+// nullopt when the typing row does not exist (a NULL id). A typing sent to
+// the rendering plant has GRAXARIA = 1; NULL is not.
 std::optional<Typing> typingAt(const detail::Statement &s, int first, UpperTexts &sexes)
 {
-    if (s.isNull(first))
+    Q_ASSERT(first == CarcassTypingA || first == CarcassTypingB);
+    if (s.isNull(first + TypingId))
         return std::nullopt;
     Typing t;
-    t.sex = sexes.of(s, first + 1);
-    t.maturity = optionalInt(s, first + 2);
-    t.finish = optionalInt(s, first + 3);
-    t.rendering = !s.isNull(first + 4) && s.int64(first + 4) == 1;
+    t.sex = sexes.of(s, first + TypingSex);
+    t.maturity = optionalInt(s, first + TypingMaturity);
+    t.finish = optionalInt(s, first + TypingFinish);
+    t.rendering = !s.isNull(first + TypingRendering) && s.int64(first + TypingRendering) == 1;
     return t;
 }
 
-// A row of carcassSql or dayCarcassesSql.
+// The carcass of the current row of carcassSql or dayCarcassesSql (a row
+// exists: `exists` is set). Traced: identified (ID_DIA) and classified 'EX'.
+// A side without anomalies has 0 as its worst.
 Carcass carcassAt(const detail::Statement &s, UpperTexts &sexes, UpperTexts &results)
 {
+    Q_ASSERT(sqlite3_column_count(s.get()) == CarcassColumnCount);
     Carcass c;
     c.exists = true;
-    c.traced = !s.isNull(1) && results.of(s, 2) == QLatin1String("EX");
-    c.typingA = typingAt(s, 3, sexes);
-    c.typingB = typingAt(s, 8, sexes);
-    for (int side = 0; side < 3; ++side)
-        c.worst[side] = s.isNull(13 + side) ? 0 : s.int64(13 + side);
+    c.traced = !s.isNull(CarcassIdDia) && results.of(s, CarcassResult) == QLatin1String("EX");
+    c.typingA = typingAt(s, CarcassTypingA, sexes);
+    c.typingB = typingAt(s, CarcassTypingB, sexes);
+    for (std::size_t side = 0; side < sideCount; ++side) {
+        const int column = worstColumnOf(static_cast<DestinationRule::Side>(side));
+        c.worst[side] = s.isNull(column) ? 0 : s.int64(column);
+    }
     return c;
 }
 
-// A row of entryLotSql.
+// The entry lot of the current row of entryLotSql (which always has one):
+// pH unknown when the lot or its pH is missing, worst anomaly 0 when it has
+// none.
 EntryLot entryLotAt(const detail::Statement &s)
 {
     EntryLot lot;
-    lot.phKnown = !s.isNull(1);
-    lot.ph = lot.phKnown ? s.real(1) : 0.0;
-    lot.worstAnomaly = s.isNull(2) ? 0 : s.int64(2);
+    lot.phKnown = !s.isNull(EntryLotPh);
+    lot.ph = lot.phKnown ? s.real(EntryLotPh) : 0.0;
+    lot.worstAnomaly = s.isNull(EntryLotWorst) ? 0 : s.int64(EntryLotWorst);
     return lot;
 }
 
+// Whether `value` lies within the limits that are set: always without
+// limits, never for an unknown value with a limit.
 bool withinLimits(const std::optional<std::int64_t> &value, const std::optional<std::int64_t> &min,
                   const std::optional<std::int64_t> &max)
 {
@@ -209,6 +279,8 @@ bool withinLimits(const std::optional<std::int64_t> &value, const std::optional<
     return (!min || *value >= *min) && (!max || *value <= *max);
 }
 
+// Whether one typing meets the destination's dentition, finish and sex
+// requirements (the others are the carcass's and the lot's).
 bool meets(const Typing &t, const Destination &d)
 {
     return withinLimits(t.maturity, std::nullopt, d.maxMaturity)
@@ -232,7 +304,8 @@ DestinationRule::Side sideOf(const QString &text)
     return DestinationRule::Side::Both;
 }
 
-// Resets a statement when the lookup ends, so that no lock outlives it.
+// Resets a statement when the lookup ends, so that no lock outlives it
+// (also when a step raises).
 struct ResetOnExit
 {
     detail::Statement &statement;
@@ -248,7 +321,7 @@ struct DestinationRule::Private
     std::unique_ptr<detail::Statement> carcass;
     std::unique_ptr<detail::Statement> dayCarcasses;
     std::unique_ptr<detail::Statement> entryLot;
-    std::unique_ptr<detail::Statement> lotAnomalies;
+    std::unique_ptr<detail::Statement> lotAnomaliesQuery;
     std::unique_ptr<detail::Statement> entryLotPh;
     std::unique_ptr<detail::Statement> destinations;
     std::unique_ptr<detail::Statement> snapshot;
@@ -259,11 +332,16 @@ struct DestinationRule::Private
     bool destinationsRead = false;
     std::unordered_map<std::int64_t, Carcass> carcasses;
     std::unordered_map<std::int64_t, EntryLot> entryLots;
-    // The worst anomaly of every entry lot that has any, when they are few
-    // (lotAnomaliesRead and not lotAnomaliesMany).
+    // Whether the worst anomalies of the entry lots were read in one pass.
+    enum class LotAnomalies {
+        Unread, // not yet asked: the first question about a lot reads them
+        Few, // lotWorstAnomaly holds every lot that has one
+        Many // more than maxLotsWithAnomalies: each lot is asked alone
+    };
+    LotAnomalies lotAnomalies = LotAnomalies::Unread;
+    // The worst anomaly of every entry lot that has any; empty unless
+    // lotAnomalies is Few.
     std::unordered_map<std::int64_t, std::int64_t> lotWorstAnomaly;
-    bool lotAnomaliesRead = false;
-    bool lotAnomaliesMany = false;
     UpperTexts sexes;
     UpperTexts results;
     std::unordered_set<double> daysRead; // DATA_ABATE
@@ -281,8 +359,11 @@ struct DestinationRule::Private
     // code lists: each list is joined once and shared.
     std::map<std::vector<std::size_t>, QByteArray> joinedCodes;
 
+    // The codes of the destinations (places in cachedDestinations, in
+    // priority order) joined with "/"; empty for none.
     QByteArray codesOf(const std::vector<std::size_t> &destinations)
     {
+        Q_ASSERT(destinationsRead);
         if (destinations.empty())
             return QByteArray();
         const auto found = joinedCodes.find(destinations);
@@ -290,6 +371,7 @@ struct DestinationRule::Private
             return found->second;
         QByteArray joined;
         for (const std::size_t i : destinations) {
+            Q_ASSERT(i < cachedDestinations.size());
             if (!joined.isEmpty())
                 joined += '/';
             joined += cachedDestinations[i].code;
@@ -297,6 +379,8 @@ struct DestinationRule::Private
         return joinedCodes.emplace(destinations, joined).first->second;
     }
 
+    // The data version of an attached schema: it changes when another
+    // connection commits to it.
     unsigned int versionOf(const char *schema) const
     {
         unsigned int version = 0;
@@ -314,13 +398,16 @@ struct DestinationRule::Private
         releaseAll(carcasses);
         releaseAll(entryLots);
         releaseAll(lotWorstAnomaly);
-        lotAnomaliesRead = false;
-        lotAnomaliesMany = false;
+        lotAnomalies = LotAnomalies::Unread;
         releaseAll(daysRead);
         releaseAll(sexes);
         releaseAll(results);
     }
 
+    // Drops what was read when another connection committed to either
+    // schema or this one changed a row since it was read; once per
+    // statement (`checked`). Afterwards the data versions and change count
+    // are the current ones.
     void checkData()
     {
         if (checked)
@@ -342,6 +429,8 @@ struct DestinationRule::Private
         }
     }
 
+    // The statement of `slot`, prepared from `sql` on first use (release()
+    // finalizes them).
     detail::Statement &prepared(std::unique_ptr<detail::Statement> &slot, const char *sql)
     {
         if (!slot)
@@ -349,6 +438,8 @@ struct DestinationRule::Private
         return *slot;
     }
 
+    // The active product destinations in priority order, read once until
+    // clear().
     const std::vector<Destination> &currentDestinations()
     {
         if (destinationsRead)
@@ -359,22 +450,24 @@ struct DestinationRule::Private
         joinedCodes.clear(); // they name destinations by their place in the list
         while (s.step()) {
             Destination d;
-            d.code = s.text(0).trimmed().toUtf8();
-            d.maxMaturity = optionalInt(s, 1);
-            d.minFinish = optionalInt(s, 2);
-            d.maxFinish = optionalInt(s, 3);
-            d.sex = s.text(4).trimmed().toUpper();
-            d.traced = !s.isNull(5) && s.int64(5) == 1;
-            d.hasMaxPh = !s.isNull(6);
-            d.maxPh = s.real(6);
-            d.tolerance = s.isNull(7) ? 0 : s.int64(7);
+            d.code = s.text(DestinationCode).trimmed().toUtf8();
+            d.maxMaturity = optionalInt(s, DestinationMaxMaturity);
+            d.minFinish = optionalInt(s, DestinationMinFinish);
+            d.maxFinish = optionalInt(s, DestinationMaxFinish);
+            d.sex = s.text(DestinationSex).trimmed().toUpper();
+            d.traced = !s.isNull(DestinationTraced) && s.int64(DestinationTraced) == 1;
+            d.hasMaxPh = !s.isNull(DestinationMaxPh);
+            d.maxPh = s.real(DestinationMaxPh);
+            d.tolerance = s.isNull(DestinationTolerance) ? 0 : s.int64(DestinationTolerance);
             cachedDestinations.push_back(d);
         }
         destinationsRead = true;
         return cachedDestinations;
     }
 
-    // Reads every carcass of the day.
+    // Reads every carcass of the day (a DATA_ABATE day number) into
+    // `carcasses`; beyond maxDaysRemembered days, what was read of the
+    // earlier ones (their entry lots too) is dropped first.
     void readDay(double day)
     {
         if (daysRead.size() >= maxDaysRemembered) {
@@ -387,11 +480,14 @@ struct DestinationRule::Private
             ResetOnExit reset {s};
             s.bind(1, day);
             while (s.step())
-                carcasses[s.int64(0)] = carcassAt(s, sexes, results);
+                carcasses[s.int64(CarcassId)] = carcassAt(s, sexes, results);
         }
         daysRead.insert(day);
     }
 
+    // The carcass of ID_REGISTRO_ABATE `id`, read with its whole day on
+    // first use; one whose `exists` is false when there is no such record.
+    // The reference holds until the next read.
     const Carcass &carcassOf(std::int64_t id)
     {
         auto found = carcasses.find(id);
@@ -404,7 +500,7 @@ struct DestinationRule::Private
             s.bind(1, id);
             if (!s.step())
                 return carcasses[id]; // no such carcass
-            if (!s.isNull(0))
+            if (!s.isNull(0)) // DATA_ABATE, carcassDaySql's one column
                 day = s.real(0);
         }
         if (day) {
@@ -420,31 +516,37 @@ struct DestinationRule::Private
         return carcasses[id] = s.step() ? carcassAt(s, sexes, results) : Carcass();
     }
 
-    // Reads the worst anomaly of every entry lot that has one, unless there
-    // are more such lots than it keeps.
+    // Reads the worst anomaly of every entry lot that has one (Few), unless
+    // there are more such lots than it keeps (Many, nothing kept). Called
+    // in the Unread state only.
     void readLotAnomalies()
     {
-        lotAnomaliesRead = true;
-        detail::Statement &s = prepared(lotAnomalies, lotAnomaliesSql);
+        Q_ASSERT(lotAnomalies == LotAnomalies::Unread && lotWorstAnomaly.empty());
+        lotAnomalies = LotAnomalies::Few;
+        detail::Statement &s = prepared(lotAnomaliesQuery, lotAnomaliesSql);
         ResetOnExit reset {s};
         while (s.step()) {
             if (lotWorstAnomaly.size() == maxLotsWithAnomalies) {
-                lotAnomaliesMany = true;
+                lotAnomalies = LotAnomalies::Many;
                 releaseAll(lotWorstAnomaly);
                 return;
             }
-            lotWorstAnomaly.emplace(s.int64(0), s.isNull(1) ? 0 : s.int64(1));
+            lotWorstAnomaly.emplace(s.int64(LotAnomalyLot),
+                                    s.isNull(LotAnomalyWorst) ? 0 : s.int64(LotAnomalyWorst));
         }
     }
 
+    // The pH and worst anomaly of entry lot `id`, read on first use; the
+    // reference holds until the next read.
     const EntryLot &entryLotOf(std::int64_t id)
     {
         const auto found = entryLots.find(id);
         if (found != entryLots.end())
             return found->second;
-        if (!lotAnomaliesRead)
+        if (lotAnomalies == LotAnomalies::Unread)
             readLotAnomalies();
-        if (lotAnomaliesMany) {
+        Q_ASSERT(lotAnomalies != LotAnomalies::Unread);
+        if (lotAnomalies == LotAnomalies::Many) {
             detail::Statement &s = prepared(entryLot, entryLotSql);
             ResetOnExit reset {s};
             s.bind(1, id);
@@ -456,7 +558,7 @@ struct DestinationRule::Private
             detail::Statement &s = prepared(entryLotPh, entryLotPhSql);
             ResetOnExit reset {s};
             s.bind(1, id);
-            if (s.step() && !s.isNull(0)) {
+            if (s.step() && !s.isNull(0)) { // PH, entryLotPhSql's one column
                 lot.phKnown = true;
                 lot.ph = s.real(0);
             }
@@ -481,7 +583,7 @@ void DestinationRule::release()
     d->carcass.reset();
     d->dayCarcasses.reset();
     d->entryLot.reset();
-    d->lotAnomalies.reset();
+    d->lotAnomaliesQuery.reset();
     d->entryLotPh.reset();
     d->destinations.reset();
     d->snapshot.reset();
@@ -536,6 +638,7 @@ QByteArray DestinationRule::conformingDestinations(std::int64_t idRegistroAbate,
                                                    std::optional<std::int64_t> idLoteEntrada)
 {
     d->checkData();
+    Q_ASSERT(d->checked);
     const Carcass &carcass = d->carcassOf(idRegistroAbate);
     if (!carcass.exists)
         return QByteArray();
@@ -547,7 +650,7 @@ QByteArray DestinationRule::conformingDestinations(std::int64_t idRegistroAbate,
     const Typing *second = side == Side::Both && carcass.typingB ? &*carcass.typingB : nullptr;
     if (first.rendering || (second && second->rendering))
         return QByteArray();
-    const std::int64_t worstAnomaly = carcass.worst[static_cast<int>(side)];
+    const std::int64_t worstAnomaly = carcass.worst[static_cast<std::size_t>(side)];
 
     // The destinations the carcass side meets; the entry lot is read only
     // when one is left.

@@ -37,6 +37,8 @@ namespace r120::devdb {
 class DestinationRule
 {
 public:
+    // In the order of the carcass's worst-anomaly columns (A, B, AB), which
+    // the source ties to it.
     enum class Side { A, B, Both };
 
     // `db` has KORVA_PEC and KORVA_PCP attached under their names. The rule

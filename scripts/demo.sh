@@ -6,12 +6,16 @@
 # The demo database's passwords are settings: R120_DEMO_PASSWORD (user DEMO)
 # and R120_ROLE_PASSWORD (role KORVA_USER, which the library reads too).
 # They default to demo values; set your own for anything but a demo.
+#
+# It installs and builds only what the main job runs (the r120 tool; the
+# suites and benchmarks are scripts/test.sh's), with apt-get's output in
+# $build/install-deps.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
 build="${R120_BUILD_DIR:-build}"
 out="${R120_DEMO_DIR:-out}"
+scripts/install-deps.sh --main-job --log "$build/install-deps.log"
+scripts/build.sh r120_cli
 export R120_DEMO_PASSWORD="${R120_DEMO_PASSWORD:-demo}"
 export R120_ROLE_PASSWORD="${R120_ROLE_PASSWORD:-demo-role}"
 r120="$build/apps/r120/r120"

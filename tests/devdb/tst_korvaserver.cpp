@@ -156,18 +156,21 @@ void tst_KorvaServer::role()
     QFETCH(int, code);
     QFETCH(QString, message);
     auto c = openSession(m_db->path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
-    try {
-        execute(*c, command);
-        QCOMPARE(code, 0);
-        QCOMPARE(scalar(*c, QStringLiteral("SELECT DEVDB_SESSION('ROLE') FROM DUAL")).toString(),
-                 QStringLiteral("KORVA_USER"));
-    } catch (const db::DatabaseError &e) {
-        QCOMPARE(e.code(), code);
-        QCOMPARE(e.message(), message);
-        QCOMPARE(e.category(), db::ErrorCategory::Authentication);
-        // A refused role leaves the session without one.
-        QVERIFY(scalar(*c, QStringLiteral("SELECT DEVDB_SESSION('ROLE') FROM DUAL")).isNull());
+    const QString role = QStringLiteral("SELECT DEVDB_SESSION('ROLE') FROM DUAL");
+    if (code == 0) {
+        R120_CHECK(execute(*c, command));
+        QCOMPARE(scalar(*c, role).toString(), QStringLiteral("KORVA_USER"));
+        return;
     }
+    const auto e
+        = r120::test::expectThrow<db::DatabaseError>([&] { execute(*c, command); }, message);
+    if (!e)
+        return;
+    QCOMPARE(e->code(), code);
+    QCOMPARE(e->message(), message);
+    QCOMPARE(e->category(), db::ErrorCategory::Authentication);
+    // A refused role leaves the session without one.
+    QVERIFY(scalar(*c, role).isNull());
 }
 
 void tst_KorvaServer::nlsParametersRecorded()

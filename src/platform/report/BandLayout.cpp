@@ -533,7 +533,7 @@ void BandLayout::emitPageText(const TextObject &t, float x, float y, float h, Di
 {
     ObjectCache &c = m_ctx.cache(t);
     const int font = m_ctx.fontIndex(t, c);
-    if (c.pageFormat == -2)
+    if (c.pageFormat == ObjectCache::unset)
         c.pageFormat
             = t.displayFormat().isEmpty() ? -1 : m_ctx.document().formatIndex(t.displayFormat());
     const float w = static_cast<float>(t.width());

@@ -170,7 +170,7 @@ void BodyRun::accumulate(int row)
         }
         if (!m_pipeline)
             continue;
-        if (c.pipeline != m_pipeline || c.field == -2) {
+        if (c.pipeline != m_pipeline || c.field == CalcState::fieldNotLookedUp) {
             c.pipeline = m_pipeline;
             c.field = m_pipeline->fieldIndex(calc.field());
             if (c.field < 0)

@@ -136,11 +136,15 @@ private:
 
     struct CalcState
     {
+        // `field` before the first row looks it up in `pipeline` (-1 is the
+        // answer for a field the pipeline lacks).
+        static constexpr int fieldNotLookedUp = -2;
+
         const CalcText *calc;
         int group; // reset group's index, -1 for the whole traversal
         double value = 0;
-        const Pipeline *pipeline = nullptr;
-        int field = -2;
+        const Pipeline *pipeline = nullptr; // the one `field` was looked up in
+        int field = fieldNotLookedUp; // the summed field's index in `pipeline`
     };
 
     // Rows of the pipeline; a body without one prints its bands once.

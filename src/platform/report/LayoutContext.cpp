@@ -250,7 +250,7 @@ int LayoutContext::imageIndex(const Image &object, ObjectCache &cache)
     const qint64 key = object.image().isNull()
         ? reinterpret_cast<qint64>(object.imageData().constData()) ^ object.imageData().size()
         : object.image().cacheKey();
-    if (cache.imageIndex != -2 && cache.imageKey == key)
+    if (cache.imageIndex != ObjectCache::unset && cache.imageKey == key)
         return cache.imageIndex;
     cache.imageKey = key;
     QImage image = object.image();

@@ -83,9 +83,11 @@ struct ObjectCache
     // The pipeline's own name of `field` when it was found: while the
     // pipeline still hands out this very text, the field has not moved.
     QString pipelineFieldName;
-    int pageFormat = -2; // document format index for page numbers; -2 unset
+    // pageFormat and imageIndex before their first use.
+    static constexpr int unset = -2;
+    int pageFormat = unset; // document format index for page numbers; -1 none
     qint64 imageKey = 0;
-    int imageIndex = -2; // -2 unset, -1 failed
+    int imageIndex = unset; // document image index; -1 when it did not decode
 };
 
 class LayoutContext

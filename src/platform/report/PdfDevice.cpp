@@ -46,6 +46,16 @@ void HPDF_STDCALL onHpdfError(HPDF_STATUS error, HPDF_STATUS detail, void *data)
 
 constexpr double ptPerMm = units::ptPerInch / units::mmPerInch;
 
+// Underlines and strike-out lines, in ems of the text's size. The standard
+// Helvetica stands in for Arial, whose metrics the screen's Liberation Sans
+// shares: its underline ends 217/2048 em below the baseline (post table: top
+// at -67/2048, 150/2048 thick), its strike-out line sits 530/2048 em above it
+// (OS/2 table). One thickness serves both lines, between the underline's
+// (0.073 em) and the strike-out line's (0.050 em).
+constexpr double underlineDepth = 0.11;
+constexpr double strikeOutHeight = 0.26;
+constexpr double decorationThickness = 0.06;
+
 // Content stream text, built with integer arithmetic: coordinates are kept
 // in hundredths of a point, so relative text moves never drift.
 class StreamBuffer
@@ -147,14 +157,20 @@ public:
     // Adds the document's pages from `first` to `last` (-1: the last one),
     // its title and its outline.
     void build(int first, int last);
-    // The finished file, after build().
+    // The finished file, after build(). Throws when libharu fails.
     QByteArray save();
+    // Writes the finished file to `fileName`, after build(). Throws, naming
+    // the file, when it cannot be written.
     void saveTo(const QString &fileName);
 
     // For the page streams.
     const Document &document() const { return m_doc; }
-    // Throws when libharu reported an error since the document began.
-    void check(const char *what) const;
+    // The one way a failure of libharu ends the writing: throws, saying what
+    // was being done, when libharu reported an error since the document
+    // began or `status` (what the call just made returned) is a failure. A
+    // failed call that libharu's error handler did not report counts as a
+    // file error.
+    void check(QStringView what, HPDF_STATUS status = HPDF_OK);
     // The document's standard font of the face, added at its first use.
     HPDF_Font font(TextMetrics::Face face);
     // The document's image of the index, added at its first use; null when
@@ -271,15 +287,17 @@ Writer::Writer(const Document &doc)
     HPDF_SetCompressionMode(m_pdf.get(), HPDF_COMP_ALL);
     m_images.assign(doc.images().size(), nullptr);
     m_buf.reserve(64 * 1024);
-    check("creating the document");
+    check(u"creating the document");
 }
 
-void Writer::check(const char *what) const
+void Writer::check(QStringView what, HPDF_STATUS status)
 {
+    if (status != HPDF_OK && !m_error.code)
+        m_error.code = HPDF_FILE_IO_ERROR;
     if (m_error.code)
         throw std::runtime_error(
             QStringLiteral("PDF writer failed while %1: libharu error 0x%2 (%3)")
-                .arg(QLatin1String(what))
+                .arg(what)
                 .arg(m_error.code, 4, 16, QLatin1Char('0'))
                 .arg(m_error.detail)
                 .toStdString());
@@ -309,7 +327,7 @@ HPDF_Image Writer::image(int index)
         std::copy_n(rgb.constScanLine(y), w * 3, data.data() + static_cast<size_t>(y) * w * 3);
     slot = HPDF_LoadRawImageFromMem(m_pdf.get(), data.data(), static_cast<HPDF_UINT>(w),
                                     static_cast<HPDF_UINT>(h), HPDF_CS_DEVICE_RGB, 8);
-    check("adding an image");
+    check(u"adding an image");
     if (src.hasAlphaChannel()) {
         const QImage alpha = src.convertToFormat(QImage::Format_Alpha8);
         std::vector<HPDF_BYTE> mask(static_cast<size_t>(w) * static_cast<size_t>(h));
@@ -319,7 +337,7 @@ HPDF_Image Writer::image(int index)
             = HPDF_LoadRawImageFromMem(m_pdf.get(), mask.data(), static_cast<HPDF_UINT>(w),
                                        static_cast<HPDF_UINT>(h), HPDF_CS_DEVICE_GRAY, 8);
         HPDF_Image_AddSMask(slot, smask);
-        check("adding an image mask");
+        check(u"adding an image mask");
     }
     return slot;
 }
@@ -333,7 +351,7 @@ void Writer::build(int first, int last)
     std::vector<HPDF_Page> pages;
     for (int i = first; i <= last; ++i) {
         HPDF_Page page = HPDF_AddPage(m_pdf.get());
-        check("adding a page");
+        check(u"adding a page");
         HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(m_doc.page(i).width() * ptPerMm));
         HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(m_doc.page(i).height() * ptPerMm));
         writePage(i, page);
@@ -344,7 +362,7 @@ void Writer::build(int first, int last)
     HPDF_SetInfoAttr(m_pdf.get(), HPDF_INFO_CREATOR, "R120");
     if (m_doc.outlineEnabled() && !m_doc.outline().empty() && !pages.empty())
         addOutline(pages, first);
-    check("finishing the document");
+    check(u"finishing the document");
 }
 
 void Writer::addOutline(const std::vector<HPDF_Page> &pages, int first)
@@ -371,7 +389,7 @@ void Writer::addOutline(const std::vector<HPDF_Page> &pages, int first)
         made[i] = o;
     }
     HPDF_SetPageMode(m_pdf.get(), HPDF_PAGE_MODE_USE_OUTLINE);
-    check("adding the bookmarks");
+    check(u"adding the bookmarks");
 }
 
 PageStream::PageStream(Writer &writer, HPDF_Page page, int index, StreamBuffer &buf)
@@ -487,7 +505,7 @@ void PageStream::showText(double xMm, double baselineMm, double widthMm, const c
             const HPDF_Font f = m_writer.font(face);
             name = pageResourceName(m_page, f, PageResource::Font,
                                     [&] { HPDF_Page_SetFontAndSize(m_page, f, 1); });
-            m_writer.check("adding a font");
+            m_writer.check(u"adding a font");
         }
         m_b.ch('/');
         m_b.raw(name);
@@ -508,12 +526,15 @@ void PageStream::showText(double xMm, double baselineMm, double widthMm, const c
     m_b.raw("Tj\n");
     if (font.underline || font.strikeOut) {
         const double size = font.size;
-        const long long w = std::llround(size * 0.06 * 100.0);
+        // In hundredths of a point, as every coordinate of the stream.
+        const long long w = std::llround(size * decorationThickness * 100.0);
         const long long x2 = x(xMm + widthMm);
         if (font.underline)
-            m_decorations.push_back({ax, x2, ay - std::llround(size * 0.11 * 100.0), w, color});
+            m_decorations.push_back(
+                {ax, x2, ay - std::llround(size * underlineDepth * 100.0), w, color});
         if (font.strikeOut)
-            m_decorations.push_back({ax, x2, ay + std::llround(size * 0.26 * 100.0), w, color});
+            m_decorations.push_back(
+                {ax, x2, ay + std::llround(size * strikeOutHeight * 100.0), w, color});
     }
 }
 
@@ -576,7 +597,7 @@ void PageStream::image(const DisplayItem &it)
     endText();
     const char *name = pageResourceName(m_page, img, PageResource::Image,
                                         [&] { HPDF_Page_ExecuteXObject(m_page, img); });
-    m_writer.check("adding an image to a page");
+    m_writer.check(u"adding an image to a page");
     m_b.raw("q ");
     m_b.num(it.w * ptPerMm);
     m_b.raw("0 0 ");
@@ -630,22 +651,20 @@ void Writer::writePage(int index, HPDF_Page page)
         }
     }
     stream.finish();
-    if (writeDeflatedContents(page, m_buf.data()) != HPDF_OK)
-        m_error.code = m_error.code ? m_error.code : HPDF_FILE_IO_ERROR;
-    check("writing a page");
+    check(u"writing a page", writeDeflatedContents(page, m_buf.data()));
 }
 
 QByteArray Writer::save()
 {
-    if (HPDF_SaveToStream(m_pdf.get()) != HPDF_OK)
-        check("saving");
-    check("saving");
+    check(u"saving", HPDF_SaveToStream(m_pdf.get()));
     const HPDF_UINT32 size = HPDF_GetStreamSize(m_pdf.get());
     QByteArray out;
     out.resize(static_cast<int>(size));
     HPDF_UINT32 read = size;
+    // Reading the whole stream may answer its end (HPDF_STREAM_EOF) rather
+    // than HPDF_OK: only an error libharu reports counts.
     HPDF_ReadFromStream(m_pdf.get(), reinterpret_cast<HPDF_BYTE *>(out.data()), &read);
-    check("reading the saved document");
+    check(u"reading the saved document");
     out.resize(static_cast<int>(read));
     return out;
 }
@@ -653,12 +672,8 @@ QByteArray Writer::save()
 void Writer::saveTo(const QString &fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
-    if (HPDF_SaveToFile(m_pdf.get(), path.constData()) != HPDF_OK || m_error.code)
-        throw std::runtime_error(
-            QStringLiteral("could not write the PDF file '%1' (libharu error 0x%2)")
-                .arg(fileName)
-                .arg(m_error.code, 4, 16, QLatin1Char('0'))
-                .toStdString());
+    check(QStringLiteral("writing the file '%1'").arg(fileName),
+          HPDF_SaveToFile(m_pdf.get(), path.constData()));
 }
 
 } // namespace

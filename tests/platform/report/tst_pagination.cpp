@@ -68,6 +68,66 @@ QStringList withPrefix(const QStringList &texts, const QString &prefix)
     return out;
 }
 
+// The table of a case run with and without its keep-together flag.
+void keepTogetherData()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("kept together") << true;
+    QTest::newRow("not kept together") << false;
+}
+
+// A design with one fault: builds it into the report and returns the rows
+// it walks.
+using FaultyDesign = std::unique_ptr<TablePipeline> (*)(Report &report);
+
+// Numbers under a display format whose quote never closes.
+std::unique_ptr<TablePipeline> formatThatDoesNotParse(Report &report)
+{
+    auto rows = std::make_unique<TablePipeline>(QStringList {"N"});
+    for (int i = 0; i < 30; ++i)
+        rows->addRow({Value::fromDouble(i + 0.5)});
+    report.setPipeline(rows.get());
+    addField(report.addBand(Band::Type::Detail, "detail", 5), "ppDBText10", "N", 0, 30, 5)
+        .setDisplayFormat("#,0\" kg");
+    return rows;
+}
+
+// Texts with characters the PDF's standard fonts cannot show.
+std::unique_ptr<TablePipeline> charactersOutsideTheFontEncoding(Report &report)
+{
+    auto rows = std::make_unique<TablePipeline>(QStringList {"T"});
+    rows->addRow({Value::fromString(QStringLiteral("Câmara → 5"))});
+    rows->addRow({Value::fromString(QStringLiteral("Δ 6"))});
+    report.setPipeline(rows.get());
+    addField(report.addBand(Band::Type::Detail, "detail", 5), "ppDBText1", "T", 0, 60, 5);
+    return rows;
+}
+
+// A group on a field the rows do not have.
+std::unique_ptr<TablePipeline> groupOnAMissingField(Report &report)
+{
+    auto rows = std::make_unique<TablePipeline>(QStringList {"T"});
+    fillRows(*rows, 5);
+    report.setPipeline(rows.get());
+    auto &group = report.addGroup("ppGroup1", "SEQ_LOTE");
+    group.header().add<Label>("heading", "Lote");
+    report.addBand(Band::Type::Detail, "detail", 5);
+    return rows;
+}
+
+// A page header of 400 mm on A4, above 10 mm rows.
+std::unique_ptr<TablePipeline> pageHeaderTallerThanPage(Report &report)
+{
+    auto rows = std::make_unique<TablePipeline>(QStringList {"T"});
+    fillRows(*rows, 30);
+    setMargins(report);
+    report.setPipeline(rows.get());
+    auto &header = report.addBand(Band::Type::PageHeader, "ppHeaderBand2", 400);
+    header.add<Label>("title", "Title").setGeometry(0, 0, 50, 5);
+    addField(report.addBand(Band::Type::Detail, "detail", 10), "row", "T", 0, 40, 10);
+    return rows;
+}
+
 // Bottom of the lowest rectangle of a page.
 double lowestRect(const Document &doc, int page)
 {
@@ -80,6 +140,8 @@ double lowestRect(const Document &doc, int page)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(FaultyDesign)
 
 class tst_Pagination : public QObject
 {
@@ -112,13 +174,11 @@ private slots:
     void callbackErrorEndsGeneration();
     void componentsByName();
     void missingField();
-    void malformedFormat();
+    void designProblem_data();
+    void designProblem();
     void nullValue();
     void imageThatDoesNotDecode();
     void bandTallerThanPage();
-    void charactersOutsideTheFontEncoding();
-    void missingGroupField();
-    void pageHeaderTallerThanPage();
     void randomLayoutsEnd();
 };
 
@@ -214,9 +274,7 @@ void tst_Pagination::groupStartsNewPage()
 
 void tst_Pagination::groupKeptTogether_data()
 {
-    QTest::addColumn<bool>("keep");
-    QTest::newRow("kept together") << true;
-    QTest::newRow("not kept together") << false;
+    keepTogetherData();
 }
 
 void tst_Pagination::groupKeptTogether()
@@ -728,9 +786,7 @@ void tst_Pagination::summaryOnNewPageWithLegendKeptTogether()
 
 void tst_Pagination::subReportKeptTogether_data()
 {
-    QTest::addColumn<bool>("keep");
-    QTest::newRow("kept together") << true;
-    QTest::newRow("not kept together") << false;
+    keepTogetherData();
 }
 
 void tst_Pagination::subReportKeptTogether()
@@ -1002,21 +1058,6 @@ void tst_Pagination::missingField()
     QCOMPARE(int(doc->problems().size()), 1);
 }
 
-void tst_Pagination::malformedFormat()
-{
-    TablePipeline rows({"N"});
-    for (int i = 0; i < 30; ++i)
-        rows.addRow({Value::fromDouble(i + 0.5)});
-    Report report;
-    report.setPipeline(&rows);
-    addField(report.addBand(Band::Type::Detail, "detail", 5), "ppDBText10", "N", 0, 30, 5)
-        .setDisplayFormat("#,0\" kg");
-    const auto doc = Generator::generate(report);
-    QCOMPARE(allTexts(*doc).first(), QStringLiteral("0,5"));
-    QCOMPARE(allTexts(*doc).size(), 30);
-    QCOMPARE(problemsFor(*doc, "ppDBText10"), 1);
-}
-
 void tst_Pagination::nullValue()
 {
     TablePipeline rows({"N", "T"});
@@ -1031,6 +1072,59 @@ void tst_Pagination::nullValue()
     // A null is an empty cell, as a missing quarter is; it is no problem.
     QCOMPARE(allTexts(*doc), (QStringList {"a", "3", "b"}));
     QVERIFY(doc->problems().empty());
+}
+
+// A fault of the design is reported once, on its component, and the report
+// still prints everything else.
+void tst_Pagination::designProblem_data()
+{
+    QTest::addColumn<FaultyDesign>("design");
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("told"); // in the problem's message
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("texts");
+
+    QStringList halves;
+    for (int i = 0; i < 30; ++i)
+        halves << QStringLiteral("%1,5").arg(i);
+    // The numbers print as without a format.
+    QTest::newRow("display format that does not parse") << &formatThatDoesNotParse << "ppDBText10"
+                                                        << "#,0\" kg" << 1 << halves;
+    QTest::newRow("characters outside the font's encoding")
+        << &charactersOutsideTheFontEncoding << "ppDBText1" << QStringLiteral("Câmara → 5") << 1
+        << QStringList {QStringLiteral("Câmara ? 5"), "? 6"};
+    // The group breaks nowhere: one heading above every row.
+    QTest::newRow("group on a missing field") << &groupOnAMissingField << "ppGroup1"
+                                              << "SEQ_LOTE" << 1 << QStringList {"Lote"};
+    // The header keeps half of the 277 mm body; 13 rows fit under it.
+    QStringList underTallHeader;
+    for (int i = 0; i < 30; ++i) {
+        if (i % 13 == 0)
+            underTallHeader << "Title";
+        underTallHeader << QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    QTest::newRow("page header taller than the page")
+        << &pageHeaderTallerThanPage << "ppHeaderBand2"
+        << "" << 3 << underTallHeader;
+}
+
+void tst_Pagination::designProblem()
+{
+    QFETCH(FaultyDesign, design);
+    QFETCH(QString, component);
+    QFETCH(QString, told);
+    QFETCH(int, pages);
+    QFETCH(QStringList, texts);
+    Report report;
+    const std::unique_ptr<TablePipeline> rows = design(report);
+    const auto doc = Generator::generate(report);
+    QVERIFY(doc->isComplete());
+    QCOMPARE(doc->pageCount(), pages);
+    QCOMPARE(allTexts(*doc), texts);
+    QCOMPARE(problemsFor(*doc, component), 1);
+    QCOMPARE(int(doc->problems().size()), 1);
+    QVERIFY2(doc->problems().front().message.contains(told),
+             qPrintable(doc->problems().front().message));
 }
 
 void tst_Pagination::imageThatDoesNotDecode()
@@ -1078,54 +1172,6 @@ void tst_Pagination::bandTallerThanPage()
     const DisplayItem &rect = page.items().back();
     QVERIFY(rect.clip >= 0);
     QVERIFY(page.clips()[static_cast<size_t>(rect.clip)].bottom() <= bodyBottom + 1e-3);
-}
-
-void tst_Pagination::charactersOutsideTheFontEncoding()
-{
-    TablePipeline rows({"T"});
-    rows.addRow({Value::fromString(QStringLiteral("Câmara → 5"))});
-    rows.addRow({Value::fromString(QStringLiteral("Δ 6"))});
-    Report report;
-    report.setPipeline(&rows);
-    addField(report.addBand(Band::Type::Detail, "detail", 5), "ppDBText1", "T", 0, 60, 5);
-    const auto doc = Generator::generate(report);
-    QCOMPARE(allTexts(*doc), (QStringList {QStringLiteral("Câmara ? 5"), "? 6"}));
-    QCOMPARE(problemsFor(*doc, "ppDBText1"), 1);
-    QVERIFY(doc->problems().front().message.contains(QStringLiteral("Câmara → 5")));
-}
-
-void tst_Pagination::missingGroupField()
-{
-    TablePipeline rows({"T"});
-    fillRows(rows, 5);
-    Report report;
-    report.setPipeline(&rows);
-    auto &group = report.addGroup("ppGroup1", "SEQ_LOTE");
-    group.header().add<Label>("heading", "Lote");
-    report.addBand(Band::Type::Detail, "detail", 5);
-    const auto doc = Generator::generate(report);
-    QVERIFY(doc->isComplete());
-    QCOMPARE(allTexts(*doc), QStringList {"Lote"});
-    QCOMPARE(problemsFor(*doc, "ppGroup1"), 1);
-}
-
-void tst_Pagination::pageHeaderTallerThanPage()
-{
-    TablePipeline rows({"T"});
-    fillRows(rows, 30);
-    Report report;
-    setMargins(report);
-    report.setPipeline(&rows);
-    auto &header = report.addBand(Band::Type::PageHeader, "ppHeaderBand2", 400);
-    header.add<Label>("title", "Title").setGeometry(0, 0, 50, 5);
-    addField(report.addBand(Band::Type::Detail, "detail", 10), "row", "T", 0, 40, 10);
-    const auto doc = Generator::generate(report);
-    // The header keeps half of the 277 mm body; 13 rows fit under it.
-    QVERIFY(doc->isComplete());
-    QCOMPARE(doc->pageCount(), 3);
-    QCOMPARE(pageTexts(*doc, 0).size(), 1 + 13);
-    QCOMPARE(withPrefix(allTexts(*doc), "R").size(), 30);
-    QCOMPARE(problemsFor(*doc, "ppHeaderBand2"), 1);
 }
 
 // Random designs, some with bands taller than a page, nested groups and

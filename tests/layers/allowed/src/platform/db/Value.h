@@ -1,0 +1,3 @@
+#pragma once
+#include "Value_p.h"
+#include <vector>

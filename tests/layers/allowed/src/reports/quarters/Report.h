@@ -1,0 +1,3 @@
+#pragma once
+#include "forms/Form.h"
+#include "platform/report/Band.h"

@@ -1,0 +1,4 @@
+#pragma once
+#include <QString>
+// Angle brackets reach the tree too.
+#include <forms/Form.h>

@@ -1,0 +1,2 @@
+#pragma once
+// A folder the layer order does not know.

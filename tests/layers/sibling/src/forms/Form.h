@@ -1,0 +1,3 @@
+#pragma once
+// A window reads the search dialogs, on its own floor.
+#include "search/Search.h"

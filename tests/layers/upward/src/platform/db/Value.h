@@ -1,0 +1,3 @@
+#pragma once
+// The platform reads the session: upwards.
+#include "session/Session.h"
