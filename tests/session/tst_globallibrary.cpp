@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -177,41 +178,34 @@ private slots:
         QCOMPARE(sessionState(module.DBXConnection), QStringLiteral("TESTE|KORVA_USER|1|2.5"));
     }
 
-    void wrongRolePassword()
+    // A role password the server refuses: the library's code, the secret in
+    // no message, the connection still open and neither later command run.
+    void refusedRolePassword_data()
     {
-        const QByteArray secret = "segredo_errado_1234";
+        QTest::addColumn<QByteArray>("secret");
+        QTest::addColumn<QString>("company");
+        QTest::newRow("wrong") << QByteArray("segredo_errado_1234") << QStringLiteral("12");
+        QTest::newRow("quote") << QByteArray("it's-secret") << QString();
+        QTest::newRow("comment start") << QByteArray("--secret") << QString();
+        QTest::newRow("blank") << QByteArray("two words") << QString();
+        // a double quote would end the quoted name: refused before sending
+        QTest::newRow("double quote") << QByteArray("abc\" OR x") << QStringLiteral("3");
+    }
+    void refusedRolePassword()
+    {
+        QFETCH(QByteArray, secret);
+        QFETCH(QString, company);
         qputenv("R120_ROLE_PASSWORD", secret);
         TGlobal_Library module;
-        connectTo(module.DBXConnection, QStringLiteral("12"));
+        connectTo(module.DBXConnection, company);
         const auto e = r120::test::expectThrow<DatabaseError>([&] { module.DBXConnection.open(); });
         if (!e)
             return;
         QCOMPARE(e->code(), 1979);
         QVERIFY2(!e->message().contains(QLatin1String(secret)), qPrintable(e->message()));
         QVERIFY(!QByteArray(e->what()).contains(secret));
-        // The connection stays open; neither later command ran.
         QVERIFY(module.DBXConnection.isOpen());
         QCOMPARE(sessionState(module.DBXConnection), QStringLiteral("TESTE|NULL|0|NULL"));
-    }
-
-    void rolePasswordNeverInAMessage_data()
-    {
-        QTest::addColumn<QByteArray>("secret");
-        QTest::newRow("quote") << QByteArray("it's-secret");
-        QTest::newRow("comment start") << QByteArray("--secret");
-        QTest::newRow("blank") << QByteArray("two words");
-    }
-    void rolePasswordNeverInAMessage()
-    {
-        QFETCH(QByteArray, secret);
-        qputenv("R120_ROLE_PASSWORD", secret);
-        TGlobal_Library module;
-        connectTo(module.DBXConnection, QString());
-        const auto e = r120::test::expectThrow<DatabaseError>([&] { module.DBXConnection.open(); });
-        if (!e)
-            return;
-        QVERIFY2(!e->message().contains(QLatin1String(secret)), qPrintable(e->message()));
-        QVERIFY(!QByteArray(e->what()).contains(secret));
     }
 
     // The password travels as a quoted name: blanks, quotes and comment
@@ -221,27 +215,17 @@ private slots:
         const QString password = QStringLiteral("pa pel-1 ';-- x");
         r120::devdb::Accounts::setRolePassword(m_db->path(), QStringLiteral("KORVA_USER"),
                                                password);
+        // The database is shared by the later cases: its password comes
+        // back whether the checks below pass or not.
+        const auto restore = qScopeGuard([this] {
+            r120::devdb::Accounts::setRolePassword(m_db->path(), QStringLiteral("KORVA_USER"),
+                                                   QLatin1String(DevDatabase::RolePassword));
+        });
         qputenv("R120_ROLE_PASSWORD", password.toUtf8());
         TGlobal_Library module;
         connectTo(module.DBXConnection, QStringLiteral("3"));
-        module.DBXConnection.open();
+        R120_CHECK(module.DBXConnection.open());
         QCOMPARE(sessionState(module.DBXConnection), QStringLiteral("TESTE|KORVA_USER|1|3"));
-        r120::devdb::Accounts::setRolePassword(m_db->path(), QStringLiteral("KORVA_USER"),
-                                               QLatin1String(DevDatabase::RolePassword));
-    }
-
-    void rolePasswordWithADoubleQuoteRefused()
-    {
-        const QByteArray secret = "abc\" OR x";
-        qputenv("R120_ROLE_PASSWORD", secret);
-        TGlobal_Library module;
-        connectTo(module.DBXConnection, QStringLiteral("3"));
-        const auto e = r120::test::expectThrow<DatabaseError>([&] { module.DBXConnection.open(); });
-        if (!e)
-            return;
-        QCOMPARE(e->code(), 1979);
-        QVERIFY2(!e->message().contains(QLatin1String(secret)), qPrintable(e->message()));
-        QCOMPARE(sessionState(module.DBXConnection), QStringLiteral("TESTE|NULL|0|NULL"));
     }
 
     void rolePasswordMissing_data()
