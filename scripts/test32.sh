@@ -20,7 +20,7 @@ required=(
 optional=(
     value params connection dataset sqlitedriver odbcdriver oracledialect oraclefunctions
     displayformat textmetrics pagination
-    ansicodepage formatsettings messageservice handlerguard libraryapplication
+    ansicodepage messageservice handlerguard libraryapplication
     devdbschema korvaserver destinationrule demoplant
     mapeamentojson quartersdatasets
 )
