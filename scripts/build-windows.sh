@@ -43,7 +43,7 @@ windows_suites=(
     globallibrary databaseutils dailylog deploymentsettings
     value params connection dataset sqlitedriver oracledialect oraclefunctions
     displayformat textmetrics pagination
-    ansicodepage messageservice handlerguard libraryapplication
+    ansicodepage regionalsettings messageservice handlerguard libraryapplication
     devdbschema korvaserver destinationrule demoplant
     mapeamentojson quartersdatasets
 )
