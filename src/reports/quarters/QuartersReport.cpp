@@ -640,10 +640,12 @@ void QuartersReport::CarregarLegenda()
     const int recNo = resumo.recNo();
     session::ClausulaInWriter legend(conn, keyLegenda);
     db::Field &code = resumo.fieldByName(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE"));
+    // every row's code, repeated codes included: one row each
     for (resumo.first(); !resumo.eof(); resumo.next())
         legend.insert(db::Value::fromString(code.asString()));
     if (recNo > 0)
         resumo.setRecNo(recNo);
+    legend.flush();
 }
 
 } // namespace r120::quarters
