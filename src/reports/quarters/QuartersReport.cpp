@@ -139,6 +139,10 @@ QuartersReport::QuartersReport(QuartersDataSets &dataSets, const QuartersRun &ru
     m_ppRel.setThumbnailsEnabled(true);
     m_ppRel.setPipeline(&ppBDEPipeline1);
     m_ppRel.setBeforePrint([this](Report &) { ppRelBeforePrint(); });
+    // The legend ends the run's snapshot; a generation that stops before it
+    // (the preview or the window closed, a failure) ends it here, so that
+    // the window's later statements read the plant as it then stands.
+    m_ppRel.setAfterGeneration([this](Report &) { m_dataSets.endRun(); });
 
     buildPageHeader();
     buildChamberGroup();
