@@ -14,6 +14,7 @@
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
 #include "reports/quarters/QuartersDataSets.h"
+#include "session/DatabaseUtils.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -130,18 +131,15 @@ int main(int argc, char *argv[])
     const double tSummary = lapMs(t);
     const double cSummary = cpuLap();
     {
-        db::Query del(connection);
-        del.setSql(QStringLiteral("DELETE KORVA.CLAUSULA_IN WHERE CHAVE = 5"));
-        del.execute();
-        db::Query ins(connection);
-        ins.setSql(
-            QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN (CHAVE, CARACTER) VALUES (5, :c)"));
-        for (ds.cds_Resumo.first(); !ds.cds_Resumo.eof(); ds.cds_Resumo.next()) {
-            ins.paramByName(QStringLiteral("c"))
-                .setValue(ds.cds_Resumo.fieldByName(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE"))
-                              .value());
-            ins.execute();
-        }
+        // key 5 as the report writes it: the delete, then one array
+        // execution of every summary row's code
+        session::DeleteClausulaIn(connection, 5);
+        session::ClausulaInWriter legend(connection, 5);
+        for (ds.cds_Resumo.first(); !ds.cds_Resumo.eof(); ds.cds_Resumo.next())
+            legend.insert(db::Value::fromString(
+                ds.cds_Resumo.fieldByName(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE"))
+                    .asString()));
+        legend.flush();
     }
     ds.openLegenda();
     const double tLegend = lapMs(t);

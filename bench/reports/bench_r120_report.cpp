@@ -129,7 +129,9 @@ int main(int argc, char *argv[])
                .arg(cTotal, 0, 'f', 1);
     out << "  peak memory " << peakMegabytes() << " MB (" << baseline
         << " MB after generating the plant; goal < 200)\n";
-    out << "  statements per run " << statements << " (filter keys to legend)\n";
+    out << "  statements per run " << statements
+        << " (filter keys to legend; key 5: " << ds.cds_Resumo.recordCount()
+        << " rows in one array execution)\n";
     out << "  outline: " << bookmarked.size() << " top-level entries, every chamber "
         << (outlineOk ? "listed" : "NOT listed") << "\n";
     return outlineOk ? 0 : 1;

@@ -341,6 +341,13 @@ void TCF_Preview7::Execute(report::Report &Report)
     exec();
 }
 
+void TCF_Preview7::done(int r)
+{
+    // Pages nobody will see are not made; the report's generation ends now.
+    ppViewer1->stopGeneration();
+    QDialog::done(r);
+}
+
 void TCF_Preview7::FormShow(QObject *Sender)
 {
     Q_UNUSED(Sender);

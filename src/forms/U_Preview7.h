@@ -90,6 +90,9 @@ public:
     void Irparapgina1Click(QObject *Sender);
     void Zoom1Click(QObject *Sender);
 
+    // Closing the window stops a generation still under way.
+    void done(int r) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
+#include <exception>
 
 namespace r120::session {
 
@@ -44,6 +45,12 @@ QString valueColumnLine(db::VarType type)
     default:
         return QString();
     }
+}
+
+QStringList insertLines(const QString &column)
+{
+    return {QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , "), column,
+            QStringLiteral("VALUES ( :CHAVE , :DADOS )")};
 }
 
 } // namespace
@@ -143,35 +150,79 @@ void InsertClausulaIn(int Chave, const db::Value &Dados)
 
 void InsertClausulaIn(db::Connection &connection, int Chave, const db::Value &Dados)
 {
-    ClausulaInWriter(connection, Chave).insert(Dados);
+    const QString column = valueColumnLine(Dados.type());
+    if (column.isEmpty())
+        throw ui::Error(QStringLiteral("Tipo de dado inválido!"));
+    db::Query query(connection);
+    query.setSql(insertLines(column));
+    query.paramByName(QStringLiteral("CHAVE")).setAsInteger(Chave);
+    query.paramByName(QStringLiteral("DADOS")).setValue(Dados);
+    query.execute();
 }
 
 ClausulaInWriter::ClausulaInWriter(db::Connection &connection, int Chave)
     : m_connection(connection)
     , m_chave(Chave)
+    , m_uncaught(std::uncaught_exceptions())
 {
 }
 
-ClausulaInWriter::~ClausulaInWriter() = default;
+ClausulaInWriter::~ClausulaInWriter()
+{
+    const int left = pending();
+    if (left == 0 || m_failed || std::uncaught_exceptions() > m_uncaught)
+        return;
+    qWarning("ClausulaInWriter: %d value(s) of key %d were never sent (flush() not called)", left,
+             m_chave);
+    Q_ASSERT_X(false, "ClausulaInWriter", "values kept and never flushed");
+}
+
+int ClausulaInWriter::pending() const
+{
+    int count = 0;
+    for (const Column &column : m_columns)
+        count += static_cast<int>(column.values.size());
+    return count;
+}
 
 void ClausulaInWriter::insert(const db::Value &Dados)
 {
-    const QString column = valueColumnLine(Dados.type());
-    if (column.isEmpty())
+    const QString line = valueColumnLine(Dados.type());
+    if (line.isEmpty())
         throw ui::Error(QStringLiteral("Tipo de dado inválido!"));
-    auto found = std::find_if(m_inserts.begin(), m_inserts.end(),
-                              [&column](const auto &entry) { return entry.first == column; });
-    if (found == m_inserts.end()) {
-        auto query = std::make_unique<db::Query>(m_connection);
-        query->setSql(QStringList {QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , "),
-                                   column, QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
-        query->paramByName(QStringLiteral("CHAVE")).setAsInteger(m_chave);
-        m_inserts.emplace_back(column, std::move(query));
-        found = std::prev(m_inserts.end());
+    auto found = std::find_if(m_columns.begin(), m_columns.end(),
+                              [&line](const Column &column) { return column.line == line; });
+    if (found == m_columns.end()) {
+        m_columns.push_back(Column {line, {}});
+        found = std::prev(m_columns.end());
     }
-    db::Query &query = *found->second;
-    query.paramByName(QStringLiteral("DADOS")).setValue(Dados);
-    query.execute();
+    found->values.push_back(Dados);
+}
+
+void ClausulaInWriter::flush()
+{
+    std::vector<Column> columns;
+    columns.swap(m_columns);
+    try {
+        for (Column &column : columns) {
+            db::Query query(m_connection);
+            query.setSql(insertLines(column.line));
+            query.paramByName(QStringLiteral("CHAVE")).setAsInteger(m_chave);
+            const size_t total = column.values.size();
+            for (size_t from = 0; from < total; from += MaxRowsPerArray) {
+                const size_t to = std::min(total, from + size_t(MaxRowsPerArray));
+                db::ParamArray sets;
+                sets.setColumn(QStringLiteral("DADOS"),
+                               std::vector<db::Value>(column.values.begin() + long(from),
+                                                      column.values.begin() + long(to)));
+                query.executeArray(sets);
+            }
+            column.values.clear();
+        }
+    } catch (...) {
+        m_failed = true;
+        throw;
+    }
 }
 
 } // namespace r120::session

@@ -3,9 +3,7 @@
 #include "platform/db/Value.h"
 
 #include <QImage>
-#include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace r120::db {
@@ -41,8 +39,17 @@ void DeleteClausulaIn(db::Connection &connection, int Chave);
 void InsertClausulaIn(int Chave, const db::Value &Dados);
 void InsertClausulaIn(db::Connection &connection, int Chave, const db::Value &Dados);
 
-// InsertClausulaIn for many values of one key, each inserted as that call
-// does, through one prepared statement per column instead of one per value.
+// InsertClausulaIn for many values of one key: insert() checks each value's
+// type as that call does and keeps it; flush() sends the values kept, one
+// array execution per column (one round trip each where the driver can),
+// each value its own row: a value given twice is two rows.
+//
+// Whoever fills a writer calls flush() before letting it go. The destructor
+// cannot report a failure, so it sends nothing: values still kept when the
+// writer goes are dropped, which is what a failure on the way (an
+// exception leaving the caller, or a failed flush) should do. A writer
+// that goes with values never flushed and no failure is a caller's fault:
+// it asserts in debug builds and warns in release builds.
 class ClausulaInWriter
 {
 public:
@@ -51,13 +58,30 @@ public:
     ClausulaInWriter(const ClausulaInWriter &) = delete;
     ClausulaInWriter &operator=(const ClausulaInWriter &) = delete;
 
+    // Keeps a value; "Tipo de dado inválido!" for a type with no column,
+    // nothing kept then.
     void insert(const db::Value &Dados);
+    // Sends every value kept; database errors propagate, and the values of
+    // a column that failed are dropped with the rest.
+    void flush();
+    // Values kept and not sent yet.
+    int pending() const;
+
+    // Values sent in one array execution at most.
+    static constexpr int MaxRowsPerArray = 8192;
 
 private:
+    struct Column
+    {
+        QString line; // the statement's only variable part
+        std::vector<db::Value> values;
+    };
+
     db::Connection &m_connection;
     int m_chave;
-    // by the column's line, which is also the statement's only variable part
-    std::vector<std::pair<QString, std::unique_ptr<db::Query>>> m_inserts;
+    std::vector<Column> m_columns;
+    int m_uncaught = 0; // exceptions in flight when the writer was made
+    bool m_failed = false;
 };
 
 } // namespace r120::session

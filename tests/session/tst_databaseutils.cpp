@@ -204,7 +204,7 @@ private slots:
     {
         // Texts, numbers and a repeated text through one writer: each value
         // is its own row in its type's column, repeats included, and a
-        // refused type leaves the rows already written.
+        // refused type keeps nothing of itself and leaves the rest.
         DeleteClausulaIn(5);
         r120::db::Connection &conn = connection();
         ClausulaInWriter writer(conn, 5);
@@ -218,11 +218,65 @@ private slots:
             return;
         QCOMPARE(e->message(), QStringLiteral("Tipo de dado inválido!"));
         writer.insert(Value::fromDouble(2.5));
+        writer.insert(Value::fromUInt8(200));
+        // nothing reaches the server before the flush
+        QCOMPARE(writer.pending(), 6);
+        QCOMPARE(rowsOf(5), QStringList());
+        const quint64 before = conn.statementCount();
+        R120_CHECK(writer.flush());
+        // one array execution per column: CARACTER and NUMERO
+        QCOMPARE(conn.statementCount() - before, quint64(2));
+        QCOMPARE(writer.pending(), 0);
         QCOMPARE(
             rowsOf(5),
             (QStringList {QStringLiteral("NULL|NULL|0~MI"), QStringLiteral("NULL|NULL|0~UE"),
                           QStringLiteral("NULL|NULL|0~UE"), QStringLiteral("2.5~2.5|NULL|NULL"),
-                          QStringLiteral("7~7|NULL|NULL")}));
+                          QStringLiteral("7~7|NULL|NULL"), QStringLiteral("200~200|NULL|NULL")}));
+        const quint64 after = conn.statementCount();
+        R120_CHECK(writer.flush()); // nothing kept: nothing sent
+        QCOMPARE(conn.statementCount(), after);
+    }
+
+    void writerRowsMatchInsertClausulaIn_data() { insertClausulaIn_data(); }
+    void writerRowsMatchInsertClausulaIn()
+    {
+        QFETCH(Value, value);
+        QFETCH(QString, expected);
+        DeleteClausulaIn(1);
+        ClausulaInWriter writer(connection(), 1);
+        if (expected.isEmpty()) {
+            r120::test::expectThrow<r120::ui::Error>([&] { writer.insert(value); },
+                                                     QStringLiteral("Tipo de dado inválido!"));
+            QCOMPARE(writer.pending(), 0);
+            return;
+        }
+        R120_CHECK(writer.insert(value));
+        R120_CHECK(writer.insert(value));
+        R120_CHECK(writer.flush());
+        QCOMPARE(rowsOf(1), (QStringList {expected, expected}));
+    }
+
+    void writerGoneAfterAFailureSendsNothing()
+    {
+        DeleteClausulaIn(5);
+        const QString message = r120::test::thrownMessage([&] {
+            ClausulaInWriter writer(connection(), 5);
+            writer.insert(Value::fromString(QStringLiteral("UE")));
+            throw r120::ui::Error(QStringLiteral("a walk that failed"));
+        });
+        QCOMPARE(message, QStringLiteral("a walk that failed"));
+        QCOMPARE(rowsOf(5), QStringList());
+    }
+
+    void writerFlushFailureReachesTheCaller()
+    {
+        // A connection that cannot open: the flush raises the login error
+        // and keeps nothing for a later flush.
+        TGlobal_Library empty;
+        ClausulaInWriter writer(empty.DBXConnection, 5);
+        writer.insert(Value::fromString(QStringLiteral("UE")));
+        r120::test::expectThrow<r120::db::DatabaseError>([&] { writer.flush(); });
+        QCOMPARE(writer.pending(), 0);
     }
 
     void getDataServidorOpensTheSession()

@@ -186,4 +186,15 @@ long long Connection::runCommand(const QString &sql, const ParamList &params,
         sql, [&](DriverSession &open) { return keptStatement(open, sql, kept).execute(params); });
 }
 
+long long Connection::runCommandArray(const QString &sql, const ParamList &params,
+                                      const ParamArray &sets,
+                                      std::shared_ptr<PreparedStatement> &kept)
+{
+    if (sets.isEmpty())
+        return 0;
+    return guarded(sql, [&](DriverSession &open) {
+        return keptStatement(open, sql, kept).executeArray(params, sets);
+    });
+}
+
 } // namespace r120::db

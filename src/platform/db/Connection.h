@@ -95,6 +95,15 @@ public:
                        std::shared_ptr<PreparedStatement> &kept);
     long long runCommand(const QString &sql, const ParamList &params,
                          std::shared_ptr<PreparedStatement> &kept);
+    // A command run once per parameter set in one array execution (see
+    // PreparedStatement::executeArray), kept prepared as above. It is one
+    // statement for the monitor and statementCount(); no set sends nothing.
+    long long runCommandArray(const QString &sql, const ParamList &params, const ParamArray &sets,
+                              std::shared_ptr<PreparedStatement> &kept);
+
+    // Expires when the connection is destroyed: an object that may outlive
+    // the connection it works on checks it before touching the connection.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
 
 private:
     // Runs `run` on the open session; a Connection error closes it.
@@ -110,6 +119,7 @@ private:
     quint64 m_statementCount = 0;
     std::unique_ptr<DriverSession> m_session;
     bool m_opening = false;
+    std::shared_ptr<const void> m_lifetime = std::make_shared<char>(0);
 };
 
 } // namespace r120::db

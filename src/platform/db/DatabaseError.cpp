@@ -17,6 +17,13 @@ DatabaseError::DatabaseError(int code, const QString &message)
 {
 }
 
+DatabaseError DatabaseError::inParameterSet(int row, int rows) const
+{
+    return DatabaseError(m_category, m_code,
+                         m_message + QStringLiteral(" (parameter set %1 of %2)").arg(row).arg(rows),
+                         m_sqlState);
+}
+
 QString DatabaseError::oracleText(int code, const QString &text)
 {
     return QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(text);

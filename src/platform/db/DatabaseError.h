@@ -33,6 +33,10 @@ public:
     // The five-character SQLSTATE an ODBC driver reported; empty elsewhere.
     const QString &sqlState() const { return m_sqlState; }
 
+    // The same error, its message naming the parameter set of an array
+    // execution that failed (1-based, of `rows`).
+    DatabaseError inParameterSet(int row, int rows) const;
+
     // "ORA-01017: ..." style text for a server code.
     static QString oracleText(int code, const QString &text);
 

@@ -37,6 +37,19 @@ private:
 
 } // namespace
 
+long long PreparedStatement::executeArray(const ParamList &params, const ParamArray &sets)
+{
+    long long changed = 0;
+    for (int row = 0; row < sets.rows(); ++row) {
+        try {
+            changed += execute(sets.paramsOf(params, row));
+        } catch (const DatabaseError &e) {
+            throw e.inParameterSet(row + 1, sets.rows());
+        }
+    }
+    return changed;
+}
+
 DriverSession::~DriverSession()
 {
     releasePrepared();

@@ -49,6 +49,15 @@ public:
     virtual ResultSet query(const ParamList &params) = 0;
     // Runs it as a command; returns the rows it changed (0 where unknown).
     virtual long long execute(const ParamList &params) = 0;
+    // Runs it as a command once for each parameter set of `sets` (the
+    // parameters without a column there take their value from `params`),
+    // in one request to the server where the driver can; returns the rows
+    // changed in all. Outside a transaction the sets are all or nothing: a
+    // failing set leaves none of them. Inside one (a snapshot), the failure
+    // leaves the transaction to the server's rules and to whoever ends it.
+    // A failure names the failing set (DatabaseError::inParameterSet). The
+    // default runs execute() set by set.
+    virtual long long executeArray(const ParamList &params, const ParamArray &sets);
 
 protected:
     PreparedStatement() = default;

@@ -59,4 +59,51 @@ QStringList ParamList::names() const
     return out;
 }
 
+void ParamArray::setColumn(const QString &name, std::vector<Value> values)
+{
+    const int rows = static_cast<int>(values.size());
+    std::pair<QString, std::vector<Value>> *same = nullptr;
+    for (auto &column : m_columns) {
+        if (column.first.compare(name, Qt::CaseInsensitive) == 0)
+            same = &column;
+        else if (static_cast<int>(column.second.size()) != rows)
+            throw DatabaseError(ErrorCategory::General, 0,
+                                QStringLiteral("[R120] Parameter '%1' has %2 values for %3 "
+                                               "parameter sets")
+                                    .arg(name)
+                                    .arg(rows)
+                                    .arg(column.second.size()));
+    }
+    if (same)
+        same->second = std::move(values);
+    else
+        m_columns.emplace_back(name, std::move(values));
+    m_rows = rows;
+}
+
+const std::vector<Value> *ParamArray::column(const QString &name) const
+{
+    for (const auto &column : m_columns) {
+        if (column.first.compare(name, Qt::CaseInsensitive) == 0)
+            return &column.second;
+    }
+    return nullptr;
+}
+
+QStringList ParamArray::names() const
+{
+    QStringList out;
+    for (const auto &column : m_columns)
+        out << column.first;
+    return out;
+}
+
+ParamList ParamArray::paramsOf(const ParamList &fixed, int row) const
+{
+    ParamList params = fixed;
+    for (const auto &column : m_columns)
+        params.byName(column.first).setValue(column.second[static_cast<size_t>(row)]);
+    return params;
+}
+
 } // namespace r120::db

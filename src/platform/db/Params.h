@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace r120::db {
@@ -53,6 +54,33 @@ public:
 
 private:
     std::vector<Param> m_params;
+};
+
+// The parameter sets of one array execution: for some of a statement's
+// parameters, one value per set (a column of `rows()` values); the others
+// take the same value in every set, from the statement's ParamList.
+class ParamArray
+{
+public:
+    int rows() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
+
+    // Sets (or replaces) the values of one parameter, one per set; every
+    // column must hold as many values as the others (DatabaseError
+    // otherwise).
+    void setColumn(const QString &name, std::vector<Value> values);
+    // The values of a parameter, or null when it has no column.
+    const std::vector<Value> *column(const QString &name) const;
+    QStringList names() const;
+
+    // The parameters of set `row`: `fixed`, with each column's value of that
+    // set in place of the fixed one. A column naming no parameter of
+    // `fixed` is a DatabaseError.
+    ParamList paramsOf(const ParamList &fixed, int row) const;
+
+private:
+    int m_rows = 0;
+    std::vector<std::pair<QString, std::vector<Value>>> m_columns;
 };
 
 // Names of the bind parameters of a text, in order of first use, each once

@@ -72,4 +72,9 @@ long long Query::execute()
     return m_connection->runCommand(text(), m_params, m_prepared);
 }
 
+long long Query::executeArray(const ParamArray &sets)
+{
+    return m_connection->runCommandArray(text(), m_params, sets, m_prepared);
+}
+
 } // namespace r120::db

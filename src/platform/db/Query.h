@@ -42,6 +42,11 @@ public:
     ResultSet fetchAll();
     // Runs a command without a result set; returns the rows it changed.
     long long execute();
+    // Runs the command once for each parameter set of `sets`, in one array
+    // execution (one round trip where the driver can); parameters without a
+    // column in `sets` take their value from params(). Returns the rows
+    // changed in all; see PreparedStatement::executeArray for failures.
+    long long executeArray(const ParamArray &sets);
 
     // Queries that exist in the process (a test checks that none is left
     // behind).

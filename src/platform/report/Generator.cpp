@@ -34,6 +34,9 @@ struct Generator::Private
     void describe();
     void begin();
     bool page();
+    // The report's after-generation step, once, for a generation that
+    // started; whatever it throws stays here.
+    void end() noexcept;
 
     Report &report;
     std::shared_ptr<Document> doc;
@@ -44,6 +47,7 @@ struct Generator::Private
     PreparedBand footer;
     bool started = false;
     bool finished = false;
+    bool ended = false;
     int stalls = 0;
 };
 
@@ -68,6 +72,19 @@ void Generator::Private::begin()
     ctx = std::make_unique<LayoutContext>(report, *doc);
     main = std::make_unique<BodyRun>(*ctx, report, 0);
     main->start();
+}
+
+void Generator::Private::end() noexcept
+{
+    if (!started || ended)
+        return;
+    ended = true;
+    if (!report.afterGeneration())
+        return;
+    try {
+        report.afterGeneration()(report);
+    } catch (...) {
+    }
 }
 
 bool Generator::Private::page()
@@ -163,6 +180,8 @@ Generator::Generator(Report &report)
 Generator::~Generator()
 {
     if (d) {
+        // A generation given up before its last page ends here.
+        d->end();
         d->main.reset();
         d->ctx.reset();
     }
@@ -183,8 +202,11 @@ bool Generator::step()
         d->page();
     } catch (...) {
         d->finished = true;
+        d->end();
         throw;
     }
+    if (d->finished)
+        d->end();
     if (d->pageReady)
         d->pageReady(d->doc->pageCount() - 1);
     return !d->finished;

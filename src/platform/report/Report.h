@@ -34,6 +34,12 @@ public:
     const Callback &beforePrint() const { return m_beforePrint; }
     void setBeforePrint(Callback callback) { m_beforePrint = std::move(callback); }
 
+    // Runs once when a generation that started ends, however it ends: its
+    // last page made, a failure, or its generator let go before the last
+    // page (a preview closed early). It must not throw.
+    const Callback &afterGeneration() const { return m_afterGeneration; }
+    void setAfterGeneration(Callback callback) { m_afterGeneration = std::move(callback); }
+
     // Called once for each distinct problem found while generating (the
     // generated document lists them too).
     const ProblemHandler &problemHandler() const { return m_problemHandler; }
@@ -50,6 +56,7 @@ private:
     PageSetup m_pageSetup;
     FormatSettings m_settings = FormatSettings::ptBR();
     Callback m_beforePrint;
+    Callback m_afterGeneration;
     ProblemHandler m_problemHandler;
     bool m_outline = true;
     bool m_thumbnails = true;

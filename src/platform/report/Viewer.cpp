@@ -144,6 +144,8 @@ struct Viewer::Private
     std::unique_ptr<Generator> generator;
     bool generating = false;
     bool incremental = false;
+    bool inStep = false; // inside the generator's step (its callbacks run)
+    bool stopAsked = false; // stopGeneration() while inside a step
     int page = -1; // index of the page shown
     QString status;
     ZoomSetting zoomSetting = ZoomSetting::PageWidth;
@@ -314,8 +316,19 @@ bool Viewer::Private::step()
 {
     if (!generator)
         return false;
-    if (generator->step())
+    bool more = false;
+    inStep = true;
+    try {
+        more = generator->step();
+    } catch (...) {
+        inStep = false;
+        stopAsked = false;
+        throw;
+    }
+    inStep = false;
+    if (more && !stopAsked)
         return true;
+    stopAsked = false;
     finishGeneration();
     return false;
 }
@@ -472,6 +485,18 @@ void Viewer::startGeneration()
     d->generating = true;
     d->updateStatus();
     d->stepTimer.start();
+}
+
+void Viewer::stopGeneration()
+{
+    if (!d->generator)
+        return;
+    // The generator is busy on the stack below: it goes once its step ends.
+    if (d->inStep) {
+        d->stopAsked = true;
+        return;
+    }
+    d->finishGeneration();
 }
 
 bool Viewer::isGenerating() const

@@ -44,6 +44,10 @@ public:
     // returning at once. An error ends it with generationFailed().
     void startGeneration();
     bool isGenerating() const;
+    // Stops a generation under way once the page being made is done: the
+    // pages so far stay, and the report's generation ends (its
+    // after-generation step runs). Nothing happens when none is under way.
+    void stopGeneration();
     // Shows a document generated elsewhere.
     void setDocument(std::shared_ptr<Document> document);
     std::shared_ptr<Document> document() const;

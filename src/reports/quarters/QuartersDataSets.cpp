@@ -179,6 +179,7 @@ QuartersDataSets::QuartersDataSets(db::Connection &connection)
     , cds_Resumo(&Q_Resumo)
     , cds_Legenda(&Q_Legenda)
     , m_connection(&connection)
+    , m_connectionAlive(connection.lifetime())
 {
     Q_LinhaProducao.setSql(sql::linhaProducao());
     Q_Relatorio.setSql(sql::relatorio());
@@ -194,11 +195,13 @@ QuartersDataSets::QuartersDataSets(db::Connection &connection)
         cds_Relatorio.setFieldType(QLatin1String(name), db::DataType::DateTime);
 }
 
-// A snapshot still open here (a preview closed before its summary) is not
-// ended: the session module, and its connection, may already be gone when
-// the window goes. The connection ends it when it closes, and the next run
-// on it ends it first.
-QuartersDataSets::~QuartersDataSets() = default;
+// A snapshot still open here ends, unless the connection is gone already
+// (the session module may go before the window does; a closed session
+// ended its snapshot with it).
+QuartersDataSets::~QuartersDataSets()
+{
+    endRun();
+}
 
 void QuartersDataSets::beginRun()
 {
@@ -210,6 +213,8 @@ void QuartersDataSets::beginRun()
 
 void QuartersDataSets::endRun() noexcept
 {
+    if (m_connectionAlive.expired())
+        return;
     try {
         m_connection->endSnapshot();
     } catch (...) {

@@ -36,7 +36,8 @@ struct RunFilters
 //
 // A run (beginRun) reads one committed state of the plant: its filter keys,
 // chambers, lots, carcasses, summary and legend. The legend, the last data
-// set a report reads, ends it, as does a failure of any data set; a report
+// set a report reads, ends it, as do a failure of any data set, the end of
+// a generation that stopped early and the data sets' own end; a report
 // generated again (printed from the preview) takes a new snapshot at its
 // first chamber or its summary.
 class QuartersDataSets
@@ -66,7 +67,9 @@ public:
     // errors propagate.
     void beginRun();
     // Ends it; never raises (a failure to commit is logged nowhere: the
-    // run's reads are done, and its key writes are the session's own).
+    // run's reads are done, and its key writes are the session's own), and
+    // does nothing once the connection is gone. The report ends the run
+    // when its generation stops, finished or not.
     void endRun() noexcept;
 
     db::Query Q_LinhaProducao;
@@ -92,6 +95,7 @@ private:
     template<typename Open> void inRun(Open open);
 
     db::Connection *m_connection;
+    std::weak_ptr<const void> m_connectionAlive; // expires with the connection
     std::unique_ptr<RunRows> m_runRows; // lots and carcasses of every chamber
     bool m_runPrepared = false;
 };

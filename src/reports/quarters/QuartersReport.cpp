@@ -139,6 +139,10 @@ QuartersReport::QuartersReport(QuartersDataSets &dataSets, const QuartersRun &ru
     m_ppRel.setThumbnailsEnabled(true);
     m_ppRel.setPipeline(&ppBDEPipeline1);
     m_ppRel.setBeforePrint([this](Report &) { ppRelBeforePrint(); });
+    // The legend ends the run's snapshot; a generation that stops before it
+    // (the preview or the window closed, a failure) ends it here, so that
+    // the window's later statements read the plant as it then stands.
+    m_ppRel.setAfterGeneration([this](Report &) { m_dataSets.endRun(); });
 
     buildPageHeader();
     buildChamberGroup();
@@ -640,10 +644,12 @@ void QuartersReport::CarregarLegenda()
     const int recNo = resumo.recNo();
     session::ClausulaInWriter legend(conn, keyLegenda);
     db::Field &code = resumo.fieldByName(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE"));
+    // every row's code, repeated codes included: one row each
     for (resumo.first(); !resumo.eof(); resumo.next())
         legend.insert(db::Value::fromString(code.asString()));
     if (recNo > 0)
         resumo.setRecNo(recNo);
+    legend.flush();
 }
 
 } // namespace r120::quarters

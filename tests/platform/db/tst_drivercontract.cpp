@@ -58,6 +58,11 @@ const char *const postgresTable = "CREATE TABLE CONTRATO (ID NUMERIC(8,0), QTD N
                                   "PECAS NUMERIC(2,0), CAIXAS NUMERIC(4,0), PESO NUMERIC(12,3), "
                                   "DATA TIMESTAMP(3), NOME VARCHAR(60), FOTO BYTEA)";
 
+// A table with a key, for a set that breaks it.
+const char *const oracleKeyed
+    = "CREATE TABLE UNICO (ID NUMBER(8,0) PRIMARY KEY, NOME VARCHAR2(60))";
+const char *const sqlKeyed = "CREATE TABLE UNICO (ID NUMERIC(8,0) PRIMARY KEY, NOME VARCHAR(60))";
+
 int columnIndex(const ResultSet &r, const QString &name)
 {
     for (size_t i = 0; i < r.columns.size(); ++i)
@@ -100,6 +105,12 @@ private slots:
     void automaticConnect();
     void reconnectAfterLostConnection_data() { addDrivers(); }
     void reconnectAfterLostConnection();
+    void arrayExecutionSendsEverySet_data() { addDrivers(); }
+    void arrayExecutionSendsEverySet();
+    void arrayExecutionNamesTheFailingSet_data() { addDrivers(); }
+    void arrayExecutionNamesTheFailingSet();
+    void arrayExecutionInsideASnapshot_data() { addDrivers(); }
+    void arrayExecutionInsideASnapshot();
 
 private:
     void addDrivers();
@@ -125,8 +136,8 @@ void tst_DriverContract::addDrivers()
 
 void tst_DriverContract::initTestCase()
 {
-    QVERIFY(m_embedded.addSchema("APP", {oracleTable}));
-    QVERIFY(m_sqliteFiles.addSchema("APP", {sqliteOdbcTable}));
+    QVERIFY(m_embedded.addSchema("APP", {oracleTable, oracleKeyed}));
+    QVERIFY(m_sqliteFiles.addSchema("APP", {sqliteOdbcTable, sqlKeyed}));
     QFile ini("/etc/odbcinst.ini");
     if (!ini.open(QIODevice::ReadOnly) || !ini.readAll().contains("[SQLite3]"))
         m_sqliteOdbcMissing = "the SQLite3 ODBC driver (libsqliteodbc) is not installed";
@@ -136,6 +147,7 @@ void tst_DriverContract::initTestCase()
         QString why;
         QVERIFY2(m_postgres.start(&why), qPrintable(why));
         QVERIFY2(m_postgres.psql(postgresTable, &why), qPrintable(why));
+        QVERIFY2(m_postgres.psql(sqlKeyed, &why), qPrintable(why));
     }
 }
 
@@ -522,6 +534,153 @@ void tst_DriverContract::reconnectAfterLostConnection()
     R120_CHECK(r = q.fetchAll());
     QCOMPARE(connects, 2);
     QCOMPARE(r.rows.at(0).at(0).toString(), QString("um"));
+}
+
+// One statement, a thousand parameter sets of every kind of value, in one
+// call: every set arrives as a row, and the monitor sees one statement.
+void tst_DriverContract::arrayExecutionSendsEverySet()
+{
+    QFETCH(Engine, engine);
+    CONNECT_OR_SKIP(c, engine);
+    c.setTypeMap(plantTypeMap());
+    const int n = 1000;
+    std::vector<Value> ids, pesos, datas, nomes;
+    const double day = datetime::fromDate(QDate(2024, 3, 15));
+    for (int i = 1; i <= n; ++i) {
+        ids.push_back(Value::fromInt32(i));
+        pesos.push_back(i % 100 == 0 ? Value::null() : Value::fromDouble(i / 8.0));
+        datas.push_back(Value::fromDateTime(day + i % 7 + 0.5));
+        // texts of every length up to 40, the empty text (stored as null)
+        // and characters outside ASCII
+        nomes.push_back(Value::fromString(
+            i % 50 == 0 ? QString()
+                        : QString("Ação %1 ").arg(i).leftJustified(i % 40, QLatin1Char('x'))));
+    }
+    ParamArray sets;
+    R120_CHECK(sets.setColumn("id", ids));
+    R120_CHECK(sets.setColumn("peso", pesos));
+    R120_CHECK(sets.setColumn("DATA", datas));
+    R120_CHECK(sets.setColumn("nome", nomes));
+    Query ins(c);
+    ins.setSql("INSERT INTO CONTRATO (ID, QTD, PESO, DATA, NOME) "
+               "VALUES (:id, :qtd, :peso, :data, :nome)");
+    ins.paramByName("qtd").setAsInteger(7); // the same in every set
+    R120_CHECK(c.open());
+    const quint64 before = c.statementCount();
+    R120_CHECK(ins.executeArray(sets));
+    QCOMPARE(c.statementCount() - before, quint64(1));
+
+    Query q(c);
+    q.setSql("SELECT ID, QTD, PESO, DATA, NOME FROM CONTRATO ORDER BY ID");
+    ResultSet r;
+    R120_CHECK(r = q.fetchAll());
+    QCOMPARE(r.rows.size(), size_t(n));
+    for (int i = 1; i <= n; ++i) {
+        const std::vector<Value> &row = r.rows[size_t(i - 1)];
+        const QString where = QString("row %1").arg(i);
+        QVERIFY2(row[0].toInt() == i, qPrintable(where));
+        QVERIFY2(row[1].toInt() == 7, qPrintable(where));
+        if (pesos[size_t(i - 1)].isNull())
+            QVERIFY2(row[2].isNull(), qPrintable(where));
+        else
+            QVERIFY2(qFuzzyCompare(row[2].toDouble(), i / 8.0), qPrintable(where));
+        QVERIFY2(qAbs(row[3].toDouble() - (day + i % 7 + 0.5)) < 1e-6, qPrintable(where));
+        const QString nome = nomes[size_t(i - 1)].toString();
+        if (nome.isEmpty())
+            QVERIFY2(row[4].isNull(), qPrintable(where));
+        else
+            QCOMPARE(row[4].toString(), nome);
+    }
+
+    // The statement stays prepared and runs once more as a single command.
+    ins.paramByName("id").setAsInteger(n + 1);
+    ins.paramByName("peso").clear();
+    ins.paramByName("data").clear();
+    ins.paramByName("nome").setAsString("só um");
+    R120_CHECK(ins.execute());
+    q.setSql("SELECT COUNT(*) FROM CONTRATO WHERE QTD = 7");
+    R120_CHECK(r = q.fetchAll());
+    QCOMPARE(r.rows.at(0).at(0).toInt(), n + 1);
+
+    // no set: nothing sent
+    const quint64 sentBefore = c.statementCount();
+    R120_CHECK(ins.executeArray(ParamArray()));
+    QCOMPARE(c.statementCount(), sentBefore);
+}
+
+// A set that breaks the key fails the call with the server's error and the
+// set's number; outside a transaction none of the sets stays, and the
+// session goes on.
+void tst_DriverContract::arrayExecutionNamesTheFailingSet()
+{
+    QFETCH(Engine, engine);
+    CONNECT_OR_SKIP(c, engine);
+    Query q(c);
+    q.setSql("DELETE FROM UNICO");
+    R120_CHECK(q.execute());
+    Query ins(c);
+    ins.setSql("INSERT INTO UNICO (ID, NOME) VALUES (:id, :nome)");
+    ins.paramByName("id").setAsInteger(3);
+    ins.paramByName("nome").setAsString("antes");
+    R120_CHECK(ins.execute());
+
+    ParamArray sets;
+    sets.setColumn(
+        "id", {Value::fromInt32(1), Value::fromInt32(2), Value::fromInt32(3), Value::fromInt32(4)});
+    ins.paramByName("nome").setAsString("lote");
+    // the set the driver marks failed: the SQLite ODBC driver marks its
+    // status one set early
+    const auto e = r120::test::expectThrow<DatabaseError>(
+        [&] { ins.executeArray(sets); },
+        engine == Engine::SqliteOdbc ? "parameter set 2 of 4" : "parameter set 3 of 4");
+    if (!e)
+        return;
+    if (engine != Engine::SqliteOdbc)
+        QVERIFY2(e->category() == ErrorCategory::Constraint, qPrintable(e->message()));
+    QVERIFY(c.isOpen());
+    q.setSql("SELECT ID FROM UNICO ORDER BY ID");
+    ResultSet r;
+    R120_CHECK(r = q.fetchAll());
+    QCOMPARE(r.rows.size(), size_t(1));
+    QCOMPARE(r.rows.at(0).at(0).toInt(), 3);
+
+    sets.setColumn("id", {Value::fromInt32(5), Value::fromInt32(6)});
+    R120_CHECK(ins.executeArray(sets));
+    R120_CHECK(r = q.fetchAll());
+    QCOMPARE(r.rows.size(), size_t(3));
+}
+
+// Inside a snapshot a failing set fails the call, and what the transaction
+// keeps is the server's rule: the embedded engine (a savepoint) and
+// PostgreSQL through psqlODBC (its statement-level rollback) take back the
+// call's sets and keep the transaction's earlier writes.
+void tst_DriverContract::arrayExecutionInsideASnapshot()
+{
+    QFETCH(Engine, engine);
+    if (engine == Engine::SqliteOdbc)
+        QSKIP("SQLite through ODBC keeps no snapshot of another file's writers to test here");
+    CONNECT_OR_SKIP(c, engine);
+    Query q(c);
+    q.setSql("DELETE FROM UNICO");
+    R120_CHECK(q.execute());
+    R120_CHECK(c.beginSnapshot());
+    Query ins(c);
+    ins.setSql("INSERT INTO UNICO (ID, NOME) VALUES (:id, :nome)");
+    ins.paramByName("id").setAsInteger(1);
+    R120_CHECK(ins.execute());
+    ParamArray sets;
+    sets.setColumn("id", {Value::fromInt32(2), Value::fromInt32(1)});
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { ins.executeArray(sets); },
+                                                          "parameter set 2 of 2");
+    if (!e)
+        return;
+    R120_CHECK(c.endSnapshot());
+    QVERIFY(!c.inSnapshot());
+    q.setSql("SELECT ID FROM UNICO ORDER BY ID");
+    ResultSet r;
+    R120_CHECK(r = q.fetchAll());
+    QCOMPARE(r.rows.size(), size_t(1));
+    QCOMPARE(r.rows.at(0).at(0).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_DriverContract)

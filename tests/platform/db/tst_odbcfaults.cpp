@@ -100,6 +100,8 @@ private slots:
     void serverStoppedMidFetch();
     void serverDiesMidQuery();
     void statementRejectedKeepsTheSession();
+    void arrayExecutionAfterTheServerWentAway();
+    void arrayExecutionStoppedMidway();
     void refusedLogins_data();
     void refusedLogins();
     void loginTimeOutAgainstASilentPort();
@@ -214,6 +216,76 @@ void tst_OdbcFaults::statementRejectedKeepsTheSession()
     q.setSql("SELECT 2 FROM (VALUES (1)) V");
     R120_CHECK(q.fetchAll());
     QCOMPARE(connects, 1);
+}
+
+// The server restarted since the session opened: the array execution
+// fails as one statement does, the connection closes, and the same query's
+// next array execution connects again and sends every set.
+void tst_OdbcFaults::arrayExecutionAfterTheServerWentAway()
+{
+    needServer();
+    Connection c;
+    c.setDatabase(m_postgres.connectString());
+    Query setUp(c);
+    setUp.setSql("CREATE TEMPORARY TABLE CHAVES (CHAVE INTEGER, CARACTER VARCHAR(20))");
+    R120_CHECK(setUp.execute());
+    Query ins(c);
+    ins.setSql("INSERT INTO CHAVES (CHAVE, CARACTER) VALUES (:CHAVE, :DADOS)");
+    ins.paramByName("CHAVE").setAsInteger(5);
+    ParamArray sets;
+    sets.setColumn("DADOS", {Value::fromString("UE"), Value::fromString("MI")});
+    m_postgres.stop();
+    QString why;
+    QVERIFY2(m_postgres.restart(&why), qPrintable(why));
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { ins.executeArray(sets); });
+    if (!e)
+        return;
+    QVERIFY2(e->category() == ErrorCategory::Connection, qPrintable(e->message()));
+    QVERIFY(!c.isOpen());
+    // the temporary table went with the session
+    R120_CHECK(setUp.execute());
+    R120_CHECK(ins.executeArray(sets));
+    Query q(c);
+    q.setSql("SELECT COUNT(*) FROM CHAVES WHERE CHAVE = 5");
+    ResultSet r;
+    R120_CHECK(r = q.fetchAll());
+    QCOMPARE(r.rows.at(0).at(0).toInt(), 2);
+}
+
+// The server stops while an array execution of many slow sets runs: one
+// Connection error, no set kept, and the next statement connects again.
+void tst_OdbcFaults::arrayExecutionStoppedMidway()
+{
+    needServer();
+    Connection c;
+    c.setDatabase(m_postgres.connectString());
+    Query setUp(c);
+    setUp.setSql("CREATE TABLE IF NOT EXISTS LENTO (N INTEGER)");
+    R120_CHECK(setUp.execute());
+    setUp.setSql("DELETE FROM LENTO");
+    R120_CHECK(setUp.execute());
+    Query ins(c);
+    ins.setSql("INSERT INTO LENTO (N) SELECT :N FROM (SELECT PG_SLEEP(0.01)) S");
+    std::vector<Value> values;
+    for (int i = 0; i < 1000; ++i)
+        values.push_back(Value::fromInt32(i));
+    ParamArray sets;
+    sets.setColumn("N", values);
+    std::optional<DatabaseError> e;
+    {
+        StopLater stop(m_postgres, std::chrono::milliseconds(700));
+        e = r120::test::expectThrow<DatabaseError>([&] { ins.executeArray(sets); });
+    }
+    if (!e)
+        return;
+    QVERIFY2(e->category() == ErrorCategory::Connection, qPrintable(e->message()));
+    QVERIFY(!c.isOpen());
+    reconnectsAfterRestart(c);
+    Query q(c);
+    q.setSql("SELECT COUNT(*) FROM LENTO");
+    ResultSet r;
+    R120_CHECK(r = q.fetchAll());
+    QCOMPARE(r.rows.at(0).at(0).toInt(), 0);
 }
 
 void tst_OdbcFaults::refusedLogins_data()

@@ -251,6 +251,167 @@ struct BoundParam
     QByteArray bytes;
 };
 
+// One parameter's values for an array execution, side by side as
+// column-wise binding reads them.
+struct ParamColumn
+{
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN columnSize = 1;
+    SQLSMALLINT digits = 0;
+    SQLLEN width = 0; // bytes per value
+    std::vector<char> data;
+    std::vector<SQLLEN> indicators;
+};
+
+// What a value is bound as; one column takes one kind.
+enum class BindKind { None, Integer, Real, Stamp, Text, Binary };
+
+BindKind bindKind(const Value &v)
+{
+    switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+        return BindKind::None;
+    case VarType::Float:
+    case VarType::Double:
+    case VarType::Currency:
+        return BindKind::Real;
+    case VarType::DateTime:
+        return BindKind::Stamp;
+    case VarType::AnsiString:
+    case VarType::UnicodeString:
+    case VarType::OleStr:
+        return BindKind::Text;
+    case VarType::Bytes:
+        return BindKind::Binary;
+    default:
+        return BindKind::Integer;
+    }
+}
+
+SQL_TIMESTAMP_STRUCT stampOf(const Value &v)
+{
+    const QDateTime dt = datetime::toDateTime(v.toDouble());
+    SQL_TIMESTAMP_STRUCT stamp {};
+    stamp.year = static_cast<SQLSMALLINT>(dt.date().year());
+    stamp.month = static_cast<SQLUSMALLINT>(dt.date().month());
+    stamp.day = static_cast<SQLUSMALLINT>(dt.date().day());
+    stamp.hour = static_cast<SQLUSMALLINT>(dt.time().hour());
+    stamp.minute = static_cast<SQLUSMALLINT>(dt.time().minute());
+    stamp.second = static_cast<SQLUSMALLINT>(dt.time().second());
+    stamp.fraction = static_cast<SQLUINTEGER>(dt.time().msec()) * 1000000u;
+    return stamp;
+}
+
+// Lays out the values of one parameter, bound as a single value would be
+// (an empty text or byte string is null, as the server stores it). False
+// when the values are of kinds no one column holds (a text among numbers);
+// whole numbers among fractional ones are bound as doubles.
+bool layOut(const std::vector<Value> &values, ParamColumn &column)
+{
+    BindKind kind = BindKind::None;
+    size_t longest = 0;
+    for (const Value &v : values) {
+        const BindKind k = bindKind(v);
+        if (k == BindKind::None)
+            continue;
+        if (kind == BindKind::None || kind == k)
+            kind = k;
+        else if ((kind == BindKind::Integer && k == BindKind::Real)
+                 || (kind == BindKind::Real && k == BindKind::Integer))
+            kind = BindKind::Real;
+        else
+            return false;
+        if (k == BindKind::Text)
+            longest = std::max(longest, static_cast<size_t>(v.toString().size()));
+        else if (k == BindKind::Binary)
+            longest = std::max(longest, static_cast<size_t>(v.toBytes().size()));
+    }
+    switch (kind) {
+    case BindKind::Integer:
+        column.cType = SQL_C_SBIGINT;
+        column.sqlType = SQL_BIGINT;
+        column.columnSize = 19;
+        column.width = sizeof(SQLBIGINT);
+        break;
+    case BindKind::Real:
+        column.cType = SQL_C_DOUBLE;
+        column.sqlType = SQL_DOUBLE;
+        column.columnSize = 15;
+        column.width = sizeof(double);
+        break;
+    case BindKind::Stamp:
+        column.cType = SQL_C_TYPE_TIMESTAMP;
+        column.sqlType = SQL_TYPE_TIMESTAMP;
+        column.columnSize = 23;
+        column.digits = 3;
+        column.width = sizeof(SQL_TIMESTAMP_STRUCT);
+        break;
+    case BindKind::Binary:
+        column.cType = SQL_C_BINARY;
+        column.sqlType = SQL_VARBINARY;
+        column.columnSize = std::max<SQLULEN>(1, longest);
+        column.width = static_cast<SQLLEN>(std::max<size_t>(1, longest));
+        break;
+    case BindKind::None:
+    case BindKind::Text:
+        column.cType = SQL_C_WCHAR;
+        column.sqlType = SQL_WVARCHAR;
+        column.columnSize = std::max<SQLULEN>(1, longest);
+        // Room for the end mark.
+        column.width = static_cast<SQLLEN>((longest + 1) * sizeof(SQLWCHAR));
+        break;
+    }
+    column.data.assign(static_cast<size_t>(column.width) * values.size(), 0);
+    column.indicators.assign(values.size(), SQL_NULL_DATA);
+    for (size_t r = 0; r < values.size(); ++r) {
+        const Value &v = values[r];
+        if (bindKind(v) == BindKind::None)
+            continue;
+        char *at = column.data.data() + static_cast<size_t>(column.width) * r;
+        SQLLEN &indicator = column.indicators[r];
+        switch (kind) {
+        case BindKind::Integer: {
+            const SQLBIGINT n = v.toInt64();
+            std::memcpy(at, &n, sizeof n);
+            indicator = sizeof n;
+            break;
+        }
+        case BindKind::Real: {
+            const double d = v.toDouble();
+            std::memcpy(at, &d, sizeof d);
+            indicator = sizeof d;
+            break;
+        }
+        case BindKind::Stamp: {
+            const SQL_TIMESTAMP_STRUCT stamp = stampOf(v);
+            std::memcpy(at, &stamp, sizeof stamp);
+            indicator = sizeof stamp;
+            break;
+        }
+        case BindKind::Binary: {
+            const QByteArray bytes = v.toBytes();
+            if (!bytes.isEmpty()) {
+                std::memcpy(at, bytes.constData(), static_cast<size_t>(bytes.size()));
+                indicator = bytes.size();
+            }
+            break;
+        }
+        case BindKind::None:
+        case BindKind::Text: {
+            const QString text = v.toString();
+            if (!text.isEmpty()) {
+                std::memcpy(at, text.utf16(), static_cast<size_t>(text.size()) * sizeof(SQLWCHAR));
+                indicator = static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
+            }
+            break;
+        }
+        }
+    }
+    return true;
+}
+
 // The password of a connect string, so that no message repeats it.
 QString passwordOf(const QString &connect)
 {
@@ -402,6 +563,65 @@ public:
         checkStatement(SQLExecute(raw), raw, QStringLiteral("the statement failed"));
     }
 
+    // Executes a prepared statement once per parameter set: one
+    // SQLExecute over arrays bound column by column, the driver reporting
+    // each set's outcome; a driver that takes fewer sets at a time, or
+    // values no one column holds, runs them one at a time on the same
+    // handle. Outside a transaction the sets run in one of their own,
+    // committed only when every set succeeded.
+    long long executeArray(const Prepared &prepared, const ParamList &params,
+                           const ParamArray &sets) const
+    {
+        SQLHSTMT raw = prepared.stmt.get();
+        const SQLULEN rows = static_cast<SQLULEN>(sets.rows());
+        const QStringList &names = prepared.names;
+        std::vector<ParamColumn> columns(static_cast<size_t>(names.size()));
+        bool together = true;
+        for (int i = 0; i < names.size() && together; ++i) {
+            std::vector<Value> values;
+            if (const std::vector<Value> *column = sets.column(names.at(i))) {
+                values = *column;
+            } else {
+                const Param *p = params.find(names.at(i));
+                values.assign(rows, p ? p->value() : Value::null());
+            }
+            together = layOut(values, columns[static_cast<size_t>(i)]);
+        }
+        for (const QString &name : sets.names()) {
+            if (!names.contains(name, Qt::CaseInsensitive))
+                sets.paramsOf(params, 0); // names the unknown parameter
+        }
+        if (together) {
+            SQLSetStmtAttr(raw, SQL_ATTR_PARAM_BIND_TYPE,
+                           reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_PARAM_BIND_BY_COLUMN)), 0);
+            SQLULEN taken = 0;
+            together = SQL_SUCCEEDED(SQLSetStmtAttr(raw, SQL_ATTR_PARAMSET_SIZE,
+                                                    reinterpret_cast<SQLPOINTER>(rows), 0))
+                && SQL_SUCCEEDED(SQLGetStmtAttr(raw, SQL_ATTR_PARAMSET_SIZE, &taken, 0, nullptr))
+                && taken == rows;
+        }
+        const bool ownTransaction = !m_snapshot;
+        if (ownTransaction)
+            checkConnection(
+                SQLSetConnectAttrW(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                                   reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_AUTOCOMMIT_OFF)), 0),
+                QStringLiteral("cannot start a transaction"));
+        long long changed = 0;
+        try {
+            changed = together ? executeColumns(raw, columns, rows)
+                               : executeOneByOne(prepared, params, sets);
+        } catch (...) {
+            clearArray(raw);
+            if (ownTransaction)
+                endOwnTransaction(SQL_ROLLBACK);
+            throw;
+        }
+        clearArray(raw);
+        if (ownTransaction)
+            endOwnTransaction(SQL_COMMIT);
+        return changed;
+    }
+
     static long long changedRows(SQLHSTMT stmt)
     {
         SQLLEN count = 0;
@@ -532,6 +752,87 @@ private:
             return;
         raise(diagnostics(SQL_HANDLE_DBC, m_dbc.get()), what, ErrorCategory::General,
               connectionDead());
+    }
+
+    long long executeColumns(SQLHSTMT raw, std::vector<ParamColumn> &columns, SQLULEN rows) const
+    {
+        std::vector<SQLUSMALLINT> status(rows, SQL_PARAM_UNUSED);
+        SQLULEN processed = 0;
+        SQLSetStmtAttr(raw, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
+        SQLSetStmtAttr(raw, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            ParamColumn &c = columns[i];
+            const SQLUSMALLINT index = static_cast<SQLUSMALLINT>(i + 1);
+            check(SQLBindParameter(raw, index, SQL_PARAM_INPUT, c.cType, c.sqlType, c.columnSize,
+                                   c.digits, c.data.data(), c.width, c.indicators.data()),
+                  SQL_HANDLE_STMT, raw, QStringLiteral("cannot bind parameter %1").arg(index));
+        }
+        const SQLRETURN rc = SQLExecute(raw);
+        // The first set the driver marks failed; else, on a failure, the
+        // one after those it got through.
+        auto failed = std::find(status.begin(), status.end(), SQLUSMALLINT(SQL_PARAM_ERROR));
+        if (SQL_SUCCEEDED(rc) && failed == status.end())
+            return changedRows(raw);
+        const int row = failed != status.end()
+            ? static_cast<int>(failed - status.begin()) + 1
+            : static_cast<int>(std::min<SQLULEN>(rows, processed > 0 ? processed : 1));
+        try {
+            if (SQL_SUCCEEDED(rc))
+                raise(SQL_HANDLE_STMT, raw, QStringLiteral("the statement failed"));
+            checkStatement(rc, raw, QStringLiteral("the statement failed"));
+        } catch (const DatabaseError &e) {
+            throw e.inParameterSet(row, static_cast<int>(rows));
+        }
+        return 0;
+    }
+
+    long long executeOneByOne(const Prepared &prepared, const ParamList &params,
+                              const ParamArray &sets) const
+    {
+        SQLHSTMT raw = prepared.stmt.get();
+        long long changed = 0;
+        for (int row = 0; row < sets.rows(); ++row) {
+            try {
+                SQLFreeStmt(raw, SQL_CLOSE);
+                SQLFreeStmt(raw, SQL_RESET_PARAMS);
+                executeHandle(prepared, sets.paramsOf(params, row));
+                changed += changedRows(raw);
+            } catch (const DatabaseError &e) {
+                throw e.inParameterSet(row + 1, sets.rows());
+            }
+        }
+        return changed;
+    }
+
+    // Back to one parameter set, nothing bound: a kept statement runs
+    // again as a single execution.
+    static void clearArray(SQLHSTMT raw)
+    {
+        SQLFreeStmt(raw, SQL_CLOSE);
+        SQLFreeStmt(raw, SQL_RESET_PARAMS);
+        SQLSetStmtAttr(raw, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+        SQLSetStmtAttr(raw, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+        SQLSetStmtAttr(raw, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+    }
+
+    // Ends the transaction an array execution opened for itself and turns
+    // automatic commit back on; a failed commit is rolled back and raised.
+    void endOwnTransaction(SQLSMALLINT how) const
+    {
+        SQLHDBC dbc = m_dbc.get();
+        const SQLRETURN ended = SQLEndTran(SQL_HANDLE_DBC, dbc, how);
+        std::optional<Diagnostics> failure;
+        bool lost = false;
+        if (!SQL_SUCCEEDED(ended) && how == SQL_COMMIT) {
+            failure = diagnostics(SQL_HANDLE_DBC, dbc);
+            lost = connectionDead();
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+        }
+        SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_AUTOCOMMIT_ON)), 0);
+        if (failure)
+            raise(*failure, QStringLiteral("cannot commit the parameter sets"),
+                  ErrorCategory::General, lost);
     }
 
     StmtHandle run(const QString &sql, const ParamList &params)
@@ -726,14 +1027,7 @@ private:
                                   &b.real, 0, nullptr);
             break;
         case VarType::DateTime: {
-            const QDateTime dt = datetime::toDateTime(v.toDouble());
-            b.stamp.year = static_cast<SQLSMALLINT>(dt.date().year());
-            b.stamp.month = static_cast<SQLUSMALLINT>(dt.date().month());
-            b.stamp.day = static_cast<SQLUSMALLINT>(dt.date().day());
-            b.stamp.hour = static_cast<SQLUSMALLINT>(dt.time().hour());
-            b.stamp.minute = static_cast<SQLUSMALLINT>(dt.time().minute());
-            b.stamp.second = static_cast<SQLUSMALLINT>(dt.time().second());
-            b.stamp.fraction = static_cast<SQLUINTEGER>(dt.time().msec()) * 1000000u;
+            b.stamp = stampOf(v);
             rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
                                   SQL_TYPE_TIMESTAMP, 23, 3, &b.stamp, 0, nullptr);
             break;
@@ -873,6 +1167,19 @@ public:
         const long long changed = OdbcSession::changedRows(stmt);
         SQLFreeStmt(stmt, SQL_CLOSE);
         return changed;
+    }
+
+    long long executeArray(const ParamList &params, const ParamArray &sets) override
+    {
+        const SQLHSTMT stmt = m_prepared.stmt.get();
+        if (!stmt || !m_session) {
+            throw DatabaseError(ErrorCategory::Connection, 0,
+                                QLatin1String(driverTag)
+                                    + QStringLiteral("the statement's session is closed"));
+        }
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        return m_session->executeArray(m_prepared, params, sets);
     }
 
 protected:

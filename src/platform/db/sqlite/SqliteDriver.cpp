@@ -238,6 +238,7 @@ public:
 
     ResultSet query(const ParamList &params) override;
     long long execute(const ParamList &params) override;
+    long long executeArray(const ParamList &params, const ParamArray &sets) override;
 
 protected:
     void release() override
@@ -412,6 +413,31 @@ public:
         return sqlite3_changes(m_db.get());
     }
 
+    // Runs a compiled command once per parameter set, stepping the one
+    // prepared statement for each. A savepoint around them makes the sets
+    // all or nothing, inside the run's transaction or outside any.
+    long long runArray(Compiled &compiled, const ParamList &params, const ParamArray &sets)
+    {
+        sqlite3 *db = m_db.get();
+        exec(db, "SAVEPOINT R120_ARRAY");
+        long long changed = 0;
+        int row = 0;
+        try {
+            for (; row < sets.rows(); ++row)
+                changed += run(compiled, sets.paramsOf(params, row));
+            exec(db, "RELEASE R120_ARRAY");
+        } catch (const DatabaseError &e) {
+            undoArray();
+            if (row < sets.rows())
+                throw e.inParameterSet(row + 1, sets.rows());
+            throw;
+        } catch (...) {
+            undoArray();
+            throw;
+        }
+        return changed;
+    }
+
 protected:
     std::shared_ptr<PreparedStatement> prepareStatement(const QString &sql) override
     {
@@ -480,6 +506,18 @@ private:
                 session->m_server->statementEnded(session->m_db.get());
         }
     };
+
+    // Takes back the sets of a failed array execution. An I/O error or a
+    // full disk may have ended the transaction already; then there is
+    // nothing to take back.
+    void undoArray() noexcept
+    {
+        sqlite3 *db = m_db.get();
+        if (sqlite3_get_autocommit(db))
+            return;
+        sqlite3_exec(db, "ROLLBACK TO R120_ARRAY", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE R120_ARRAY", nullptr, nullptr, nullptr);
+    }
 
     // `kept`: the statement stays prepared for more runs.
     std::unique_ptr<Compiled> compile(const QString &sql, bool kept)
@@ -563,6 +601,15 @@ long long SqliteStatement::execute(const ParamList &params)
                             QLatin1String(driverTag)
                                 + QStringLiteral("the statement's session is closed"));
     return m_session->run(*m_compiled, params);
+}
+
+long long SqliteStatement::executeArray(const ParamList &params, const ParamArray &sets)
+{
+    if (!m_compiled)
+        throw DatabaseError(ErrorCategory::Connection, 0,
+                            QLatin1String(driverTag)
+                                + QStringLiteral("the statement's session is closed"));
+    return m_session->runArray(*m_compiled, params, sets);
 }
 
 } // namespace
