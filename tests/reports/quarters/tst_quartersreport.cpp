@@ -1,3 +1,4 @@
+#include "BusiestDayPanel.h"
 #include "platform/report/ReportTestSupport.h"
 #include "support/Checks.h"
 #include "support/PlantFixture.h"
@@ -25,15 +26,6 @@ namespace {
 
 constexpr double margin = 6.35; // page margins; band positions start there
 constexpr double tolerance = 0.5;
-
-FilterPanel panel()
-{
-    FilterPanel p;
-    p.linhaProducao = F::Line;
-    p.dataAbate = F::Day;
-    p.dataBase = F::Day + 2;
-    return p;
-}
 
 // The first printed text equal to `text` on a page, or null.
 const PrintedText *findText(const std::vector<PrintedText> &texts, const QString &text)
@@ -179,7 +171,7 @@ void tst_QuartersReport::headerAndFilterSummary()
     smallPlant(plant);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    FilterPanel p = panel();
+    FilterPanel p = busiestDayPanel();
     p.destinos = destinos;
     p.filtrarTipoPeca = traseiro || pontaAgulha || dianteiro;
     p.traseiro = traseiro;
@@ -228,7 +220,7 @@ void tst_QuartersReport::pieceFilterNeedsAPiece()
     plant.filterKey(6, Value::fromUInt8(2));
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    FilterPanel p = panel();
+    FilterPanel p = busiestDayPanel();
     p.filtrarTipoPeca = true;
     p.destinos = QStringList {"UE"};
     const auto e = r120::test::expectThrow<PieceTypeRequired>([&] { run.prepare(p); });
@@ -256,7 +248,7 @@ void tst_QuartersReport::badChamberCodeStopsTheRun()
     smallPlant(plant);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    FilterPanel p = panel();
+    FilterPanel p = busiestDayPanel();
     p.camaras = QStringList {"12", " ", "07", "abc", "101"};
     const auto e = r120::test::expectThrow<InvalidInteger>([&] { run.prepare(p); });
     if (!e)
@@ -284,7 +276,7 @@ void tst_QuartersReport::chamberPerPage()
     plant.add(F::Quarter(30, 3).banda(1).saida(F::Day + 1));
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     const auto doc = r120::test::checked([&] { return run.generate(); });
     if (!doc)
         return;
@@ -342,7 +334,7 @@ void tst_QuartersReport::lotListInEightColumns()
     }
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     const auto doc = r120::test::checked([&] { return run.generate(); });
     if (!doc)
         return;
@@ -391,7 +383,7 @@ void tst_QuartersReport::carcassRowsAndLotTotals()
     plant.add(F::Quarter(33, 3).tipoPeca(3).banda(1));
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    FilterPanel p = panel();
+    FilterPanel p = busiestDayPanel();
     p.imprimirNumeroEtiqueta = labels;
     R120_CHECK(run.prepare(p));
     const auto doc = r120::test::checked([&] { return run.generate(); });
@@ -442,7 +434,7 @@ void tst_QuartersReport::summaryAndLegend()
     plant.add(F::Quarter(30, 3).banda(1)); // CHINA: 1 piece
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    FilterPanel p = panel();
+    FilterPanel p = busiestDayPanel();
     p.camaras = QStringList {"101"}; // the summary still covers both chambers
     R120_CHECK(run.prepare(p));
     const auto doc = r120::test::checked([&] { return run.generate(); });
@@ -503,7 +495,7 @@ void tst_QuartersReport::emissionTime()
     QuartersRun run(ds);
     run.readPrintOption(1);
     QCOMPARE(run.ImprimiDataEmissao, option == 1);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     const double before = db::datetime::now();
     const auto doc = r120::test::checked([&] { return run.generate(); });
     if (!doc)
@@ -534,7 +526,7 @@ void tst_QuartersReport::logoLoadedOncePerReport()
                {{"logo", Value::fromBytes(bitmap(Qt::blue))}});
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    FilterPanel p = panel();
+    FilterPanel p = busiestDayPanel();
     R120_CHECK(run.prepare(p));
     auto doc = r120::test::checked([&] { return run.generate(); });
     if (!doc)
@@ -587,7 +579,7 @@ void tst_QuartersReport::logoThatFailsToLoad()
                {{"logo", Value::fromBytes(png)}});
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     const auto doc = r120::test::checked([&] { return run.generate(); });
     if (!doc)
         return;
@@ -609,7 +601,7 @@ void tst_QuartersReport::twoOpeningRecords()
     plant.add(F::Quarter(21, 2).tipoPeca(3).banda(1));
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     QCOMPARE(ds.cds_Relatorio.recordCount(), 2);
     const auto doc = r120::test::checked([&] { return run.generate(); });
     if (!doc)
@@ -634,7 +626,7 @@ void tst_QuartersReport::positionsOnTheFirstPage()
                {{"logo", Value::fromBytes(bitmap(Qt::red))}});
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     const auto doc = r120::test::checked([&] { return run.generate(); });
     if (!doc)
         return;
@@ -715,7 +707,7 @@ void tst_QuartersReport::positionsOnTheSummaryPage()
     smallPlant(plant);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     const auto doc = r120::test::checked([&] { return run.generate(); });
     if (!doc)
         return;
@@ -790,7 +782,7 @@ void tst_QuartersReport::pdfText()
     smallPlant(plant);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     const auto doc = r120::test::checked([&] { return run.generate(); });
     if (!doc)
         return;
@@ -840,7 +832,7 @@ void tst_QuartersReport::longestStatusesPrintWhole()
     const QString status = codes.join('/').left(100);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     const auto doc = r120::test::checked([&] { return run.generate(); });
     if (!doc)
         return;
@@ -919,7 +911,7 @@ void tst_QuartersReport::longChamberListWrapsInTheHeader()
     smallPlant(plant);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    FilterPanel p = panel();
+    FilterPanel p = busiestDayPanel();
     QStringList codes;
     for (int code = 101; code <= 149; ++code)
         codes << QString::number(code);
@@ -992,7 +984,7 @@ void tst_QuartersReport::filtersShownWhenNothingIsFound()
     QuartersDataSets ds(plant.connection());
     R120_CHECK(ds.openLinhaProducao()); // as the window and the command do
     QuartersRun run(ds);
-    FilterPanel p = panel();
+    FilterPanel p = busiestDayPanel();
     p.dataAbate = day;
     p.dataBase = day + 2;
     p.camaras = camaras;

@@ -4,6 +4,7 @@
 // the legend's filter key goes to the server in one array execution, a row
 // per summary row.
 
+#include "BusiestDayPanel.h"
 #include "forms/U_Preview7.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -22,15 +23,6 @@ using namespace r120::quarters;
 using F = PlantFixture;
 
 namespace {
-
-FilterPanel panel()
-{
-    FilterPanel p;
-    p.linhaProducao = F::Line;
-    p.dataAbate = F::Day;
-    p.dataBase = F::Day + 2;
-    return p;
-}
 
 // Three chambers, each on its own page, each with a carcass in stock; the
 // summary has a row per chamber and destination (two of them MI).
@@ -86,7 +78,7 @@ void tst_RunSnapshot::previewClosedAfterTheFirstChamber()
     threeChambers(plant);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     QVERIFY(plant.connection().inSnapshot());
 
     forms::TCF_Preview7 preview;
@@ -116,7 +108,7 @@ void tst_RunSnapshot::generationDroppedAfterTheFirstChamber()
     threeChambers(plant);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     int chambers = 0;
     run.report().setChamberOpened([&] { ++chambers; });
     {
@@ -135,7 +127,7 @@ void tst_RunSnapshot::generationDroppedAfterTheFirstChamber()
     QCOMPARE(seen, QString("Câmara Três"));
 
     // the next run reads from its own snapshot again, to the legend
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     QVERIFY(plant.connection().inSnapshot());
     R120_CHECK(run.generate());
     QVERIFY(!plant.connection().inSnapshot());
@@ -147,7 +139,7 @@ void tst_RunSnapshot::legendInOneArrayExecution()
     threeChambers(plant);
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(panel()));
+    R120_CHECK(run.prepare(busiestDayPanel()));
     R120_CHECK(run.generate());
     QStringList sent;
     plant.connection().setStatementMonitor([&sent](const QString &sql) { sent << sql; });
