@@ -2,6 +2,7 @@
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
+#include "platform/db/ErrorCodes.h"
 #include "platform/db/SqlLexer.h"
 
 #include <QRegularExpression>
@@ -93,31 +94,34 @@ Diagnostics diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 }
 
 // The one place that maps a driver's diagnostics to a DatabaseError: the
-// server's ORA- number where the message carries one, else the native code,
-// and the category from the SQLSTATE class. `lost` says the driver found the
-// connection dead, whatever the SQLSTATE.
+// server's ORA- number where the message carries one, else the native code.
+// The category is the Oracle number's where that number has one, else the
+// SQLSTATE class's. `lost` says the driver found the connection dead,
+// whatever the SQLSTATE; so does an Oracle number for a session that is gone.
 [[noreturn]] void raise(const Diagnostics &d, const QString &what,
                         ErrorCategory fallback = ErrorCategory::General, bool lost = false)
 {
     int code = d.native;
     static const QRegularExpression oracle(QStringLiteral("ORA-(\\d{5})"));
     const QRegularExpressionMatch m = oracle.match(d.message);
-    if (m.hasMatch())
+    // Another driver's native numbers are its own: only a number the server
+    // wrote as ORA-nnnnn is read as Oracle's.
+    ErrorCategory named = ErrorCategory::General;
+    if (m.hasMatch()) {
         code = m.captured(1).toInt();
+        named = oracleCategory(code);
+        if (oracleSessionLost(code))
+            lost = true;
+    }
     const QString &state = d.sqlState;
-    // Oracle's words for a session that is gone: killed, not logged on,
-    // idle time exceeded, end of file on the channel, not connected, lost
-    // contact.
-    static const int oracleLost[] = {28, 1012, 2396, 3113, 3114, 3135};
-    if (m.hasMatch()
-        && std::find(std::begin(oracleLost), std::end(oracleLost), code) != std::end(oracleLost))
-        lost = true;
     ErrorCategory category = fallback;
     if (lost || state.startsWith(QLatin1String("08")) || state == QLatin1String("HYT00")
         || state == QLatin1String("HYT01") || state == QLatin1String("IM002")
         || state == QLatin1String("IM003") || state.startsWith(QLatin1String("57P")))
         category = ErrorCategory::Connection;
-    else if (state.startsWith(QLatin1String("28")) || code == 1017 || code == 1979)
+    else if (named != ErrorCategory::General)
+        category = named;
+    else if (state.startsWith(QLatin1String("28")))
         category = ErrorCategory::Authentication;
     else if (state.startsWith(QLatin1String("42S")) || state == QLatin1String("42P01")
              || state == QLatin1String("42703") || state == QLatin1String("42883"))
