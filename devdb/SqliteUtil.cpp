@@ -1,24 +1,19 @@
 #include "devdb/SqliteUtil_p.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/ErrorCodes.h"
 
 namespace r120::devdb::detail {
 
 using r120::db::DatabaseError;
-using r120::db::ErrorCategory;
 
 void raise(sqlite3 *db, const QString &context)
 {
     const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
-    const int rc = db ? (sqlite3_extended_errcode(db) & 0xff) : SQLITE_NOMEM;
-    ErrorCategory category = ErrorCategory::General;
-    if (rc == SQLITE_CANTOPEN || rc == SQLITE_NOTADB)
-        category = ErrorCategory::Connection;
-    else if (rc == SQLITE_IOERR || rc == SQLITE_FULL || rc == SQLITE_READONLY)
-        category = ErrorCategory::Io;
-    else if (rc == SQLITE_CONSTRAINT)
-        category = ErrorCategory::Constraint;
-    throw DatabaseError(category, 0, QStringLiteral("[R120][devdb] %1: %2").arg(context, message));
+    const int rc = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+    const db::SqliteFailure failure = db::sqliteFailure(rc, message);
+    throw DatabaseError(failure.category, failure.oracleCode,
+                        QStringLiteral("[R120][devdb] %1: %2").arg(context, message));
 }
 
 DbHandle openFile(const QString &path, int flags)

@@ -1,6 +1,7 @@
 #include "forms/C_Print_Form7.h"
 
 #include "forms/FormStyle_p.h"
+#include "forms/PopupMenu_p.h"
 #include "forms/U_Preview7.h"
 #include "platform/ui/HandlerGuard.h"
 #include "platform/ui/LibraryApplication.h"
@@ -67,23 +68,18 @@ TCF_Print_Form7::TCF_Print_Form7(QWidget *AOwner)
 
     Print_PopupMenu = new QMenu(this);
     Print_PopupMenu->setObjectName(QStringLiteral("Print_PopupMenu"));
+    // The shortcuts act wherever the focus is inside the control the menu
+    // is attached to.
     auto item = [this](const QString &name, const QString &caption, const QKeySequence &shortcut,
                        void (TCF_Print_Form7::*handler)(QObject *)) {
-        QAction *action = Print_PopupMenu->addAction(caption);
-        action->setObjectName(name);
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(
-            action, &QAction::triggered, this,
-            ui::HandlerGuard::wrap([this, action, handler](bool) { (this->*handler)(action); }));
-        return action;
+        return addMenuItem(Print_PopupMenu, this, name, caption, shortcut,
+                           Qt::WidgetWithChildrenShortcut, handler);
     };
     Visualiza1 = item(QStringLiteral("Visualiza1"), QStringLiteral("&Visualiza"),
                       QKeySequence(Qt::CTRL | Qt::Key_I), &TCF_Print_Form7::Visualiza1Click);
     Imprime1 = item(QStringLiteral("Imprime1"), QStringLiteral("&Imprime"),
                     QKeySequence(Qt::CTRL | Qt::Key_P), &TCF_Print_Form7::Imprime1Click);
-    N2 = Print_PopupMenu->addSeparator();
-    N2->setObjectName(QStringLiteral("N2"));
+    N2 = addMenuSeparator(Print_PopupMenu, QStringLiteral("N2"));
     Sair1 = item(QStringLiteral("Sair1"), QStringLiteral("&Sair"),
                  QKeySequence(Qt::CTRL | Qt::Key_F4), &TCF_Print_Form7::Sair1Click);
 }

@@ -2,6 +2,7 @@
 
 #include "forms/FormStyle_p.h"
 #include "forms/NumEdit.h"
+#include "forms/PopupMenu_p.h"
 #include "forms/ReportPrinting.h"
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/FormatSettings.h"
@@ -274,25 +275,16 @@ TCF_Preview7::TCF_Preview7(QWidget *AOwner)
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     auto item = [this](const QString &name, const QString &caption, const QKeySequence &shortcut,
                        void (TCF_Preview7::*handler)(QObject *)) {
-        QAction *action = PopupMenu1->addAction(caption);
-        action->setObjectName(name);
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(
-            action, &QAction::triggered, this,
-            ui::HandlerGuard::wrap([this, action, handler](bool) { (this->*handler)(action); }));
-        return action;
+        return addMenuItem(PopupMenu1, this, name, caption, shortcut, Qt::WindowShortcut, handler);
     };
     Imprime1 = item(QStringLiteral("Imprime1"), QStringLiteral("Imprime"),
                     QKeySequence(Qt::CTRL | Qt::Key_P), &TCF_Preview7::Imprime1Click);
-    N1 = PopupMenu1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
+    N1 = addMenuSeparator(PopupMenu1, QStringLiteral("N1"));
     Irparapgina1 = item(QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
                         QKeySequence(Qt::CTRL | Qt::Key_G), &TCF_Preview7::Irparapgina1Click);
     Zoom1 = item(QStringLiteral("Zoom1"), QStringLiteral("Zoom"),
                  QKeySequence(Qt::CTRL | Qt::Key_Z), &TCF_Preview7::Zoom1Click);
-    N3 = PopupMenu1->addSeparator();
-    N3->setObjectName(QStringLiteral("N3"));
+    N3 = addMenuSeparator(PopupMenu1, QStringLiteral("N3"));
     Sair1 = item(QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape),
                  &TCF_Preview7::Sair1Click);
     // The window's context menu: its shortcuts act wherever the focus is.

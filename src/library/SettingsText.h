@@ -6,10 +6,7 @@
 namespace r120::library {
 
 // The connection settings text that the host hands to DBSyncXE: lines of
-// NAME=VALUE ending in CR LF, LF or CR. The name is everything before the
-// first "=", the value everything after it; nothing is trimmed. Names are
-// compared without regard to case and the first line with a name wins; a
-// line without "=" has no name.
+// NAME=VALUE, read by the rules of db::NameValueText.
 class SettingsText
 {
 public:

@@ -20,41 +20,6 @@ const char *const setNlsCommand = "BEGIN KORVA.SET_NLS_PARAMETERS; END;";
 const char *const setEmpresaCommand = "BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;";
 const char *const defaultCompanyParam = "DEFAULT COMPANY";
 
-db::TypeMapRule rule(db::DataType source, db::DataType target)
-{
-    db::TypeMapRule r;
-    r.source = source;
-    r.target = target;
-    return r;
-}
-
-db::TypeMapRule rule(db::DataType source, db::DataType target, int minPrecision, int maxPrecision,
-                     int minScale, int maxScale)
-{
-    db::TypeMapRule r = rule(source, target);
-    r.anyPrecision = false;
-    r.minPrecision = minPrecision;
-    r.maxPrecision = maxPrecision;
-    r.anyScale = false;
-    r.minScale = minScale;
-    r.maxScale = maxScale;
-    return r;
-}
-
-// Oracle numbers with decimals as doubles, whole numbers of up to 2, 4 and
-// 8 digits as 8-, 16- and 32-bit integers, dates as date-time stamps.
-db::TypeMap mainTypeMap()
-{
-    using db::DataType;
-    return {
-        rule(DataType::FmtBCD, DataType::Double, 0, 38, 1, 38),
-        rule(DataType::BCD, DataType::SByte, 0, 2, 0, 0),
-        rule(DataType::BCD, DataType::Int16, 3, 4, 0, 0),
-        rule(DataType::BCD, DataType::Int32, 5, 8, 0, 0),
-        rule(DataType::DateTime, DataType::DateTimeStamp),
-    };
-}
-
 // The role password must never reach a message, whatever the driver puts
 // into its error text.
 [[noreturn]] void rethrowWithout(const db::DatabaseError &e, const QString &secret)
@@ -74,7 +39,7 @@ TGlobal_Library::TGlobal_Library(QObject *owner)
 
     DBXConnection.setConnectionName(QStringLiteral("OracleConnection"));
     DBXConnection.setParams({QStringLiteral("DriverID=Ora")});
-    DBXConnection.setTypeMap(mainTypeMap());
+    DBXConnection.setTypeMap(db::plantTypeMap());
     DBXConnection.setAfterConnect([this](db::Connection &c) { DBXConnectionAfterConnect(c); });
 
     SQLconectionThreads.setConnectionName(QStringLiteral("OracleConnection"));

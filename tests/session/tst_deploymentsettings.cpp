@@ -58,6 +58,19 @@ private slots:
         QCOMPARE(s.offlinePassword, QStringLiteral("senha off"));
     }
 
+    // Windows' Notepad saves UTF-8 with a byte order mark: the first line's
+    // name must still be found, whatever the line ends.
+    void byteOrderMarkAndOldLineEnds()
+    {
+        QTemporaryDir dir;
+        const QString path = writeConf(dir,
+                                       "\xef\xbb\xbfR120_ROLE_PASSWORD=s\xc3\xa9\r"
+                                       "R120_OFFLINE_USER=offline\r");
+        const DeploymentSettings s = DeploymentSettings::read(path);
+        QCOMPARE(s.rolePassword, QStringLiteral("sé"));
+        QCOMPARE(s.offlineUser, QStringLiteral("offline"));
+    }
+
     void environmentWins()
     {
         QTemporaryDir dir;

@@ -1,23 +1,11 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/NameValueText.h"
 
 namespace r120::db {
 
 namespace {
-
-// Index of the line carrying `name`, or -1.
-int lineOf(const QStringList &lines, const QString &name)
-{
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        const int eq = line.indexOf(QLatin1Char('='));
-        const QStringView lineName = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
-        if (lineName.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
 
 // The prepared statement in `kept`, prepared on `session` when missing or
 // left from a closed session.
@@ -44,23 +32,18 @@ void Connection::setParams(const QStringList &lines)
 
 QString Connection::param(const QString &name) const
 {
-    const int i = lineOf(m_params, name);
-    if (i < 0)
-        return QString();
-    const QString &line = m_params.at(i);
-    const int eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : line.mid(eq + 1);
+    return NameValueText::value(m_params, name);
 }
 
 bool Connection::hasParam(const QString &name) const
 {
-    return lineOf(m_params, name) >= 0;
+    return NameValueText::indexOf(m_params, name) >= 0;
 }
 
 void Connection::setParam(const QString &name, const QString &value)
 {
     close();
-    const int i = lineOf(m_params, name);
+    const int i = NameValueText::indexOf(m_params, name);
     if (value.isEmpty()) {
         if (i >= 0)
             m_params.removeAt(i);

@@ -56,6 +56,38 @@ bool TypeMapRule::matches(const ColumnInfo &column) const
     return true;
 }
 
+TypeMapRule TypeMapRule::forAll(DataType source, DataType target)
+{
+    TypeMapRule r;
+    r.source = source;
+    r.target = target;
+    return r;
+}
+
+TypeMapRule TypeMapRule::forRange(DataType source, DataType target, int minPrecision,
+                                  int maxPrecision, int minScale, int maxScale)
+{
+    TypeMapRule r = forAll(source, target);
+    r.anyPrecision = false;
+    r.minPrecision = minPrecision;
+    r.maxPrecision = maxPrecision;
+    r.anyScale = false;
+    r.minScale = minScale;
+    r.maxScale = maxScale;
+    return r;
+}
+
+TypeMap plantTypeMap()
+{
+    return {
+        TypeMapRule::forRange(DataType::FmtBCD, DataType::Double, 0, 38, 1, 38),
+        TypeMapRule::forRange(DataType::BCD, DataType::SByte, 0, 2, 0, 0),
+        TypeMapRule::forRange(DataType::BCD, DataType::Int16, 3, 4, 0, 0),
+        TypeMapRule::forRange(DataType::BCD, DataType::Int32, 5, 8, 0, 0),
+        TypeMapRule::forAll(DataType::DateTime, DataType::DateTimeStamp),
+    };
+}
+
 ColumnInfo applyTypeMap(const TypeMap &rules, const ColumnInfo &column)
 {
     for (const TypeMapRule &rule : rules) {

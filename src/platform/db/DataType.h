@@ -54,9 +54,21 @@ struct TypeMapRule
     int maxScale = 0;
 
     bool matches(const ColumnInfo &column) const;
+
+    // A rule for every column of `source`.
+    static TypeMapRule forAll(DataType source, DataType target);
+    // A rule for the columns of `source` whose precision lies in
+    // [minPrecision, maxPrecision] and scale in [minScale, maxScale].
+    static TypeMapRule forRange(DataType source, DataType target, int minPrecision,
+                                int maxPrecision, int minScale, int maxScale);
 };
 
 using TypeMap = std::vector<TypeMapRule>;
+
+// The type map of the plant's main connection: Oracle numbers with decimals
+// as doubles, whole numbers of up to 2, 4 and 8 digits as 8-, 16- and
+// 32-bit integers (longer ones stay BCD), dates as date-time stamps.
+TypeMap plantTypeMap();
 
 // The column as delivered after the first matching rule (unchanged when no
 // rule matches).

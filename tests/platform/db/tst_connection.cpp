@@ -156,28 +156,7 @@ void tst_Connection::typeMap()
     Connection c;
     c.setDatabase(m_db.setting());
     if (withRules) {
-        TypeMap rules;
-        auto rule = [](DataType from, int p0, int p1, int s0, int s1, DataType to) {
-            TypeMapRule r;
-            r.source = from;
-            r.target = to;
-            r.anyPrecision = false;
-            r.minPrecision = p0;
-            r.maxPrecision = p1;
-            r.anyScale = false;
-            r.minScale = s0;
-            r.maxScale = s1;
-            return r;
-        };
-        rules.push_back(rule(DataType::FmtBCD, 0, 38, 1, 38, DataType::Double));
-        rules.push_back(rule(DataType::BCD, 0, 2, 0, 0, DataType::SByte));
-        rules.push_back(rule(DataType::BCD, 3, 4, 0, 0, DataType::Int16));
-        rules.push_back(rule(DataType::BCD, 5, 8, 0, 0, DataType::Int32));
-        TypeMapRule dates;
-        dates.source = DataType::DateTime;
-        dates.target = DataType::DateTimeStamp;
-        rules.push_back(dates);
-        c.setTypeMap(rules);
+        c.setTypeMap(plantTypeMap());
     }
     Query q(c);
     q.setSql(QString("SELECT %1 FROM APP.T").arg(column));

@@ -22,30 +22,6 @@ namespace {
 
 enum class Engine { Embedded, SqliteOdbc, PostgresOdbc };
 
-// The data type map of the plant's main connection: decimals as doubles,
-// whole numbers of up to 2, 4 and 8 digits as 8-, 16- and 32-bit integers,
-// dates as date-time stamps.
-TypeMap plantTypeMap()
-{
-    auto rule = [](DataType source, DataType target, int p0, int p1, int s0, int s1) {
-        TypeMapRule r;
-        r.source = source;
-        r.target = target;
-        r.anyPrecision = p0 < 0;
-        r.minPrecision = p0;
-        r.maxPrecision = p1;
-        r.anyScale = s0 < 0;
-        r.minScale = s0;
-        r.maxScale = s1;
-        return r;
-    };
-    return {rule(DataType::FmtBCD, DataType::Double, 0, 38, 1, 38),
-            rule(DataType::BCD, DataType::SByte, 0, 2, 0, 0),
-            rule(DataType::BCD, DataType::Int16, 3, 4, 0, 0),
-            rule(DataType::BCD, DataType::Int32, 5, 8, 0, 0),
-            rule(DataType::DateTime, DataType::DateTimeStamp, -1, -1, -1, -1)};
-}
-
 // The one table every test uses, in each engine's own declarations.
 const char *const oracleTable = "CREATE TABLE CONTRATO (ID NUMBER(8,0), QTD NUMBER(8,0), "
                                 "PECAS NUMBER(2,0), CAIXAS NUMBER(4,0), PESO NUMBER(12,3), "
@@ -295,7 +271,7 @@ void tst_DriverContract::dateTimesAsDayNumbers()
     QFETCH(Engine, engine);
     QFETCH(QDateTime, moment);
     CONNECT_OR_SKIP(c, engine);
-    c.setTypeMap(plantTypeMap());
+    c.setTypeMap(r120::db::plantTypeMap());
     const double day = datetime::fromDateTime(moment);
     Query ins(c);
     ins.setSql("INSERT INTO CONTRATO (ID, DATA) VALUES (1, :data)");
@@ -317,7 +293,7 @@ void tst_DriverContract::numbersFeedTheTypeMap()
 {
     QFETCH(Engine, engine);
     CONNECT_OR_SKIP(c, engine);
-    c.setTypeMap(plantTypeMap());
+    c.setTypeMap(r120::db::plantTypeMap());
     Query ins(c);
     ins.setSql("INSERT INTO CONTRATO (ID, QTD, PECAS, CAIXAS, PESO) "
                "VALUES (1, :qtd, :pecas, :caixas, :peso)");
@@ -542,7 +518,7 @@ void tst_DriverContract::arrayExecutionSendsEverySet()
 {
     QFETCH(Engine, engine);
     CONNECT_OR_SKIP(c, engine);
-    c.setTypeMap(plantTypeMap());
+    c.setTypeMap(r120::db::plantTypeMap());
     const int n = 1000;
     std::vector<Value> ids, pesos, datas, nomes;
     const double day = datetime::fromDate(QDate(2024, 3, 15));

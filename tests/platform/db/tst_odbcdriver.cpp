@@ -23,6 +23,8 @@ private slots:
     void errorsCarryTheDriversDiagnostics();
     void oracleCodesOfALostSessionReconnect_data();
     void oracleCodesOfALostSessionReconnect();
+    void oracleNumbersNameTheCategory_data();
+    void oracleNumbersNameTheCategory();
     void unknownDriverRefused();
 
 private:
@@ -207,6 +209,42 @@ void tst_OdbcDriver::oracleCodesOfALostSessionReconnect()
     q.setSql("SELECT COUNT(*) FROM CAMARA");
     R120_CHECK(q.fetchAll());
     QCOMPARE(connects, lost ? 2 : 1);
+}
+
+void tst_OdbcDriver::oracleNumbersNameTheCategory_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("category");
+    // The driver's SQLSTATE says little here; the server's number says more.
+    QTest::newRow("no privilege") << "ORA-01031: insufficient privileges" << 1031
+                                  << int(ErrorCategory::Authentication);
+    QTest::newRow("role missing") << "ORA-01919: role 'X' does not exist" << 1919
+                                  << int(ErrorCategory::Authentication);
+    QTest::newRow("unique constraint")
+        << "ORA-00001: unique constraint violated" << 1 << int(ErrorCategory::Constraint);
+    QTest::newRow("no table") << "ORA-00942: table does not exist" << 942
+                              << int(ErrorCategory::NotFound);
+}
+
+// The same road as above: Oracle's words inside the driver's diagnostics.
+void tst_OdbcDriver::oracleNumbersNameTheCategory()
+{
+    if (!m_haveDriver)
+        QSKIP("the SQLite3 ODBC driver (libsqliteodbc) is not installed");
+    QFETCH(QString, message);
+    QFETCH(int, code);
+    QFETCH(int, category);
+    Connection c;
+    c.setDatabase("Driver=SQLite3;Database=" + m_file);
+    Query q(c);
+    q.setSql("SELECT 1 FROM \"" + message + "\"");
+    const auto e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
+    if (!e)
+        return;
+    QCOMPARE(e->code(), code);
+    QCOMPARE(int(e->category()), category);
+    QVERIFY(c.isOpen());
 }
 
 void tst_OdbcDriver::unknownDriverRefused()

@@ -63,12 +63,15 @@ bool isBlockStatementWord(const QString &upper)
     return words.contains(upper);
 }
 
+// `text` as an SQL text literal, its quotes doubled.
 QString sqlTextLiteral(QString text)
 {
     return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''"))
         + QLatin1Char('\'');
 }
 
+// A BEGIN block holding something other than procedure calls; `found` says
+// what (never the statement's own text).
 [[noreturn]] void refuseBlock(const QString &found)
 {
     throw DatabaseError(ErrorCategory::Syntax, 0,
@@ -87,9 +90,27 @@ QString sqlTextLiteral(QString text)
 
 // Rewrites one statement. Works on the tokens of SqlLexer; the output is the
 // input text with only the rewritten tokens replaced.
+//
+// Positions are token indices. A range is half-open, [begin, end), unless
+// its names say `first`/`last` (both included). Every range lies within
+// [0, m_count], and `end` never exceeds m_count: a function given an `end`
+// looks at nothing from `end` on, so a caller can confine it to the inside
+// of a parenthesised group or a CASE.
+//
+// The grammar read here is the small part of Oracle's that a rewrite needs:
+//   segment := unit (binary-operator unit)*      binary-operator: + - * / ||
+//   unit    := ('+' | '-')* primary
+//   primary := string | number | :parameter | '(' ... ')' | CASE ... END
+//            | name ['(' ... ')']                  name: part ('.' part)*
+// Anything else (clause words, commas, comparisons, ';') is copied as
+// written, and the text between the pieces of a segment, comments included,
+// is kept.
 class Rewriter
 {
 public:
+    // Tokenises `sql` and pairs its parentheses once: m_match[i] is the ')'
+    // closing the '(' at i, or -1 (for an unclosed '(' and every other
+    // token). Both `sql` and `context` must outlive the rewriter.
     Rewriter(const QString &sql, const DialectContext &context)
         : m_sql(sql)
         , m_context(context)
@@ -106,8 +127,12 @@ public:
                 open.pop_back();
             }
         }
+        Q_ASSERT(m_match.size() == m_tokens.size());
     }
 
+    // The statement as SQLite reads it: the forms of the header's list, with
+    // the BEGIN block, SET ROLE and FROM-less DELETE told apart by their
+    // first word. Raises as adaptOracleSql() says.
     AdaptedSql adapt() const
     {
         checkTerminated();
@@ -135,7 +160,8 @@ public:
 
 private:
     // An operand of an expression: optional signs, then a primary
-    // [primary, last].
+    // [primary, last]. first <= primary <= last; [first, primary) holds only
+    // the signs and the trivia between them.
     struct Unit
     {
         int first = -1;
@@ -143,17 +169,23 @@ private:
         int last = -1;
     };
 
-    // Operands joined by + - * / || (ops[k] joins units[k] and units[k + 1]).
+    // Operands joined by + - * / || (ops[k] joins units[k] and units[k + 1]):
+    // empty, or ops.size() == units.size() - 1, in the order of the text.
     struct Segment
     {
         std::vector<Unit> units;
         std::vector<int> ops;
     };
 
-    const SqlToken &token(int i) const { return m_tokens[static_cast<size_t>(i)]; }
+    const SqlToken &token(int i) const
+    {
+        Q_ASSERT(i >= 0 && i < m_count);
+        return m_tokens[static_cast<size_t>(i)];
+    }
     QString raw(int i) const { return token(i).text(m_sql).toString(); }
 
-    // Raw text of the tokens [from, to).
+    // Raw text of the tokens [from, to), trivia included; empty when the
+    // range is.
     QString rawRange(int from, int to) const
     {
         if (from >= to)
@@ -168,12 +200,13 @@ private:
     // First significant token at or after i, or `end`.
     int next(int i, int end) const
     {
+        Q_ASSERT(end <= m_count);
         while (i < end && isTrivia(i))
             ++i;
         return i;
     }
 
-    // Last significant token at or before i, or -1.
+    // Last significant token at or before i, or -1 (i may be -1 itself).
     int previous(int i) const
     {
         while (i >= 0 && isTrivia(i))
@@ -181,40 +214,54 @@ private:
         return i;
     }
 
+    // Whether the token at i is the operator `op`; false for an i outside
+    // the statement, so that callers may probe before its start or past its
+    // end.
     bool isOp(int i, const char *op) const
     {
         return i >= 0 && i < m_count && token(i).kind == Kind::Operator
             && token(i).text(m_sql) == QLatin1String(op);
     }
 
+    // Whether the token at i is the plain (unquoted) word `word`, in any
+    // letter case; false for an i outside the statement.
     bool isWord(int i, const char *word) const
     {
         return i >= 0 && i < m_count && token(i).kind == Kind::Identifier
             && token(i).text(m_sql).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
+    // A part of a dotted name: a plain or a quoted identifier. i must lie
+    // in the statement.
     bool isNamePart(int i) const
     {
         return token(i).kind == Kind::Identifier || token(i).kind == Kind::QuotedIdentifier;
     }
 
+    // An operator that joins two units of a segment.
     bool isBinaryOperator(int i) const
     {
         return isOp(i, "+") || isOp(i, "-") || isOp(i, "*") || isOp(i, "/") || isOp(i, "||");
     }
 
+    // The ')' closing the '(' at i when it lies before `end`; -1 when i is
+    // no '(' or its group is unclosed or runs past `end`.
     int matchingParen(int i, int end) const
     {
         if (!isOp(i, "("))
             return -1;
         const int close = m_match[static_cast<size_t>(i)];
+        Q_ASSERT(close < 0 || (close > i && isOp(close, ")")));
         return close < end ? close : -1;
     }
 
     // Last token of the dotted name starting at i (parts written next to
     // their dots).
+    // i must be a name part; the result is i or a later name part, an even
+    // number of tokens after it.
     int nameEnd(int i, int end) const
     {
+        Q_ASSERT(i < end && isNamePart(i));
         while (i + 2 < end && isOp(i + 1, ".") && isNamePart(i + 2))
             i += 2;
         return i;
@@ -222,8 +269,10 @@ private:
 
     // The name's parts as the server compares them: plain words in upper
     // case, quoted ones as written.
+    // [first, last] is a dotted name as nameEnd() finds it.
     QString qualifiedName(int first, int last) const
     {
+        Q_ASSERT(first <= last && (last - first) % 2 == 0);
         QStringList parts;
         for (int i = first; i <= last; i += 2) {
             const QString text = raw(i);
@@ -233,9 +282,11 @@ private:
         return parts.join(QLatin1Char('.'));
     }
 
-    // The END that closes the CASE at i, or -1.
+    // The END that closes the CASE at i, or -1 when none does before `end`.
+    // CASEs nest; an END inside parentheses belongs to them.
     int caseEnd(int i, int end) const
     {
+        Q_ASSERT(isWord(i, "CASE"));
         int depth = 1;
         for (int j = i + 1; j < end; ++j) {
             const int close = matchingParen(j, end);
@@ -250,8 +301,16 @@ private:
         return -1;
     }
 
+    // Reads the primary that starts at the significant token p (< end):
+    // a literal or parameter (one token), a parenthesised group, a CASE up
+    // to its END, or a dotted name with the argument list that follows it.
+    // Sets *last to its last token (< end) and returns true; returns false,
+    // leaving *last unspecified, when p starts no primary: a clause word, a
+    // lone operator, an unclosed group or CASE, a comma. A clause word is
+    // never a name here: `a || b FROM t` must end the chain at b.
     bool parsePrimary(int p, int end, int *last) const
     {
+        Q_ASSERT(p < end && !isTrivia(p));
         switch (token(p).kind) {
         case Kind::String:
         case Kind::Number:
@@ -281,6 +340,9 @@ private:
         }
     }
 
+    // Reads a unit from the first significant token at or after pos:
+    // leading signs, then a primary. True with *unit filled (its `last`
+    // before `end`); false, *unit untouched, when no primary follows.
     bool parseUnit(int pos, int end, Unit *unit) const
     {
         const int first = next(pos, end);
@@ -290,10 +352,14 @@ private:
         int last = -1;
         if (p >= end || !parsePrimary(p, end, &last))
             return false;
+        Q_ASSERT(first <= p && p <= last && last < end);
         *unit = Unit {first, p, last};
         return true;
     }
 
+    // The longest segment starting at the first significant token at or
+    // after i; empty when no unit starts there. It ends before `end`, at the
+    // first token that neither joins nor continues it.
     Segment parseSegment(int i, int end) const
     {
         Segment segment;
@@ -308,11 +374,17 @@ private:
             segment.ops.push_back(op);
             segment.units.push_back(unit);
         }
+        Q_ASSERT(segment.ops.size() + 1 == segment.units.size());
         return segment;
     }
 
+    // The tokens [begin, end) rewritten: each segment through
+    // rewriteSegment(), every other token (trivia, clause words, commas)
+    // as written. Every token of the range is in the output exactly once,
+    // rewritten or not.
     QString rewriteRange(int begin, int end) const
     {
+        Q_ASSERT(begin >= 0 && end <= m_count);
         QString out;
         int i = begin;
         while (i < end) {
@@ -326,14 +398,17 @@ private:
                 continue;
             }
             out += rewriteSegment(segment);
+            Q_ASSERT(segment.units.back().last >= i); // progress
             i = segment.units.back().last + 1;
         }
         return out;
     }
 
-    // Units [from, to] with the text between them as written.
+    // Units [from, to] of the segment, each rewritten, with the text
+    // between them (operators, blanks, comments) as written.
     QString rewriteUnits(const Segment &segment, size_t from, size_t to) const
     {
+        Q_ASSERT(from <= to && to < segment.units.size());
         QString out = rewriteUnit(segment.units[from]);
         for (size_t k = from; k < to; ++k) {
             out += rawRange(segment.units[k].last + 1, segment.units[k + 1].first);
@@ -344,8 +419,13 @@ private:
 
     // Oracle gives + - || one precedence, left to right, and * / a higher
     // one: `a + b || c` is (a + b) || c, `a || b * c` is a || (b * c).
+    // The segment is cut into terms (runs joined by * or /); each run of
+    // terms joined by || becomes one ORA_CONCAT(...), whose result joins the
+    // next term by + or - as written. A segment without || is its units
+    // rewritten, the operators kept. `segment` is not empty.
     QString rewriteSegment(const Segment &segment) const
     {
+        Q_ASSERT(!segment.units.empty() && segment.ops.size() + 1 == segment.units.size());
         const size_t units = segment.units.size();
         bool concatenates = false;
         for (int op : segment.ops)
@@ -370,6 +450,7 @@ private:
             start = k + 1;
         }
         terms.push_back({start, units - 1});
+        Q_ASSERT(termOps.size() + 1 == terms.size());
 
         QString acc = rewriteUnits(segment, terms[0].from, terms[0].to);
         QString concatArgs;
@@ -404,13 +485,18 @@ private:
         return acc;
     }
 
+    // The unit's signs as written, then its primary rewritten.
     QString rewriteUnit(const Unit &unit) const
     {
         return rawRange(unit.first, unit.primary) + rewritePrimary(unit.primary, unit.last);
     }
 
+    // The primary [p, last], as parsePrimary() found it, rewritten: a text
+    // literal through rewriteString(), the inside of a group, a CASE or an
+    // argument list through rewriteRange(), a name through rewriteName().
     QString rewritePrimary(int p, int last) const
     {
+        Q_ASSERT(p <= last && last < m_count);
         switch (token(p).kind) {
         case Kind::String:
             return rewriteString(p);
@@ -428,12 +514,18 @@ private:
         if (name == last)
             return rewriteName(p, name, false);
         const int open = next(name + 1, last);
+        Q_ASSERT(isOp(open, "(") && m_match[static_cast<size_t>(open)] == last);
         return rewriteName(p, name, true) + rawRange(name + 1, open) + raw(open)
             + rewriteRange(open + 1, last) + raw(last);
     }
 
+    // The text literal at i as SQLite must read it: q'[...]' quoting
+    // undone, Oracle's empty text as NULL, and a date written as text
+    // (dd/mm/yyyy) next to a column given the meaning the comparison has on
+    // Oracle through the context's function. Any other literal as written.
     QString rewriteString(int i) const
     {
+        Q_ASSERT(token(i).kind == Kind::String);
         const QString text = raw(i);
         if (text.startsWith(QLatin1Char('q'), Qt::CaseInsensitive)) {
             // q'[...]' is Oracle's; SQLite reads the same text written plainly.
@@ -456,6 +548,7 @@ private:
             + column + QLatin1Char(')');
     }
 
+    // One of Oracle's comparison operators; false outside the statement.
     bool isComparison(int i) const
     {
         for (const char *op : {"=", "<>", "!=", "^=", "<", "<=", ">", ">="}) {
@@ -471,6 +564,7 @@ private:
     // its meaning.
     QString comparedColumn(int i) const
     {
+        Q_ASSERT(token(i).kind == Kind::String);
         if (m_context.comparedTextFunction.isEmpty())
             return QString();
         const int before = previous(i - 1);
@@ -499,8 +593,15 @@ private:
         return rewriteName(first, last, false);
     }
 
+    // The dotted name [first, last] as SQLite must read it. A qualified
+    // name is a routine of the context (its SQL function, with "()" added
+    // when not `called` with arguments), a redirected table, or stays as
+    // written. A single plain word SYSDATE or USER, uncalled and neither an
+    // alias (after AS) nor a column (after a dot), becomes a call. Quoted
+    // names and other words stay as written.
     QString rewriteName(int first, int last, bool called) const
     {
+        Q_ASSERT(first <= last && (last - first) % 2 == 0 && isNamePart(first));
         const QString text = rawRange(first, last + 1);
         if (last > first) {
             const QString key = qualifiedName(first, last);
@@ -521,6 +622,8 @@ private:
         return text;
     }
 
+    // Raises for the first unterminated literal, quoted identifier or
+    // comment, naming where it starts; the rewrite never sees one.
     void checkTerminated() const
     {
         for (const SqlToken &t : m_tokens) {
@@ -551,8 +654,12 @@ private:
     }
 
     // BEGIN call; call(args); END;  ->  SELECT f(), f(args)
+    // The block at `begin` (its BEGIN) must hold only procedure calls, each
+    // ended by ';', and nothing may follow its END but one ';'. Arguments
+    // are rewritten like any expression. Raises through refuseBlock().
     AdaptedSql adaptBlock(int begin) const
     {
+        Q_ASSERT(isWord(begin, "BEGIN"));
         QStringList calls;
         int i = next(begin + 1, m_count);
         for (;;) {
@@ -596,8 +703,13 @@ private:
     }
 
     // SET ROLE role [IDENTIFIED BY password]  ->  SELECT SET_ROLE('ROLE', 'password')
+    // `roleWord` is the ROLE after SET. A plain role name is upper-cased as
+    // Oracle does, a quoted one kept; the password is kept as written
+    // (NULL without IDENTIFIED BY). The result is marked sensitive. Any
+    // other form raises through refuseSetRole(), which quotes nothing.
     AdaptedSql adaptSetRole(int roleWord) const
     {
+        Q_ASSERT(isWord(roleWord, "ROLE"));
         auto nameText = [this](int i) {
             const QString text = raw(i);
             return token(i).kind == Kind::QuotedIdentifier ? text.mid(1, text.size() - 2) : text;

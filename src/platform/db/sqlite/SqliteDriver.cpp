@@ -2,6 +2,7 @@
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DriverCalls.h"
+#include "platform/db/ErrorCodes.h"
 #include "platform/db/SqlLexer.h"
 #include "platform/db/sqlite/EmbeddedServer.h"
 #include "platform/db/sqlite/OracleDialect.h"
@@ -45,23 +46,7 @@ QString locate(const QByteArray &utf8, int offset)
     const QRegularExpressionMatch m = oracle.match(message);
     if (m.hasMatch()) {
         const int code = m.captured(1).toInt();
-        ErrorCategory category = ErrorCategory::General;
-        switch (code) {
-        case 1005:
-        case 1017:
-        case 1031:
-        case 1919:
-        case 1979:
-            category = ErrorCategory::Authentication;
-            break;
-        case 904:
-        case 942:
-            category = ErrorCategory::NotFound;
-            break;
-        default:
-            break;
-        }
-        throw DatabaseError(category, code, message.mid(m.capturedStart(0)));
+        throw DatabaseError(oracleCategory(code), code, message.mid(m.capturedStart(0)));
     }
     if (sensitive) {
         // The engine may quote the statement's words, and this one holds a
@@ -72,33 +57,9 @@ QString locate(const QByteArray &utf8, int offset)
                                                  "carries a password)"));
     }
     const QString where = locate(statement, db ? sqlite3_error_offset(db) : -1);
-    const int primary = rc & 0xff;
-    ErrorCategory category = ErrorCategory::General;
-    int code = 0;
-    if (primary == SQLITE_CONSTRAINT) {
-        category = ErrorCategory::Constraint;
-        code = 1;
-    } else if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
-               || primary == SQLITE_CANTOPEN) {
-        category = ErrorCategory::Connection;
-    } else if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_READONLY) {
-        category = ErrorCategory::Io;
-    } else if (message.startsWith(QLatin1String("no such table"))) {
-        category = ErrorCategory::NotFound;
-        code = 942;
-    } else if (message.startsWith(QLatin1String("no such column"))) {
-        category = ErrorCategory::NotFound;
-        code = 904;
-    } else if (message.startsWith(QLatin1String("no such function"))) {
-        category = ErrorCategory::NotFound;
-        code = 904;
-    } else if (message.contains(QLatin1String("syntax error"))
-               || message.startsWith(QLatin1String("near"))
-               || message.startsWith(QLatin1String("incomplete input"))) {
-        category = ErrorCategory::Syntax;
-        code = 900;
-    }
-    throw DatabaseError(category, code, QLatin1String(driverTag) + message + where);
+    const SqliteFailure failure = sqliteFailure(rc, message);
+    throw DatabaseError(failure.category, failure.oracleCode,
+                        QLatin1String(driverTag) + message + where);
 }
 
 [[noreturn]] void raiseConnection(const QString &message)

@@ -51,6 +51,13 @@ inline QString textArg(sqlite3_value *v)
 
 // ---------------------------------------------------------------- results
 
+// Raises the server's error ORA-`code` with its text, as a function or
+// routine that fails on the server would.
+[[noreturn]] inline void oracleError(int code, const QString &text)
+{
+    throw DatabaseError(code, DatabaseError::oracleText(code, text));
+}
+
 // Fails the statement with `message`, which the driver reads back as the
 // statement's error ("ORA-nnnnn: text" for a server error).
 inline void resultError(sqlite3_context *ctx, const QString &message)

@@ -1,165 +1,17 @@
 #include "platform/db/odbc/OdbcDriver.h"
 
-#include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/SqlLexer.h"
+#include "platform/db/odbc/OdbcCommon_p.h"
+#include "platform/db/odbc/OdbcFetch_p.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <optional>
-#ifdef _WIN32
-// Windows' ODBC headers use its base types without including them.
-#include <windows.h>
-#endif
-#include <sql.h>
-#include <sqlext.h>
 
 namespace r120::db::odbc {
 
 namespace {
-
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
-
-constexpr char driverTag[] = "[R120][ODBC] ";
-
-struct EnvFree
-{
-    void operator()(SQLHENV h) const { SQLFreeHandle(SQL_HANDLE_ENV, h); }
-};
-struct DbcFree
-{
-    void operator()(SQLHDBC h) const
-    {
-        SQLDisconnect(h);
-        SQLFreeHandle(SQL_HANDLE_DBC, h);
-    }
-};
-struct StmtFree
-{
-    void operator()(SQLHSTMT h) const { SQLFreeHandle(SQL_HANDLE_STMT, h); }
-};
-using EnvHandle = std::unique_ptr<void, EnvFree>;
-using DbcHandle = std::unique_ptr<void, DbcFree>;
-using StmtHandle = std::unique_ptr<void, StmtFree>;
-
-std::u16string wide(const QString &text)
-{
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
-                          static_cast<size_t>(text.size()));
-}
-
-SQLWCHAR *wptr(std::u16string &text)
-{
-    return reinterpret_cast<SQLWCHAR *>(text.data());
-}
-
-// What a driver said about its last failure on a handle.
-struct Diagnostics
-{
-    QString sqlState;
-    int native = 0;
-    QString message;
-};
-
-Diagnostics diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
-{
-    Diagnostics d;
-    if (!handle)
-        return d;
-    // The first record names the cause; later ones add to it.
-    for (SQLSMALLINT record = 1; record <= 3; ++record) {
-        SQLWCHAR state[6] = {0};
-        SQLINTEGER native = 0;
-        SQLWCHAR text[1024] = {0};
-        SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLGetDiagRecW(handleType, handle, record, state, &native, text,
-                                          static_cast<SQLSMALLINT>(sizeof text / sizeof text[0]),
-                                          &length)))
-            break;
-        length = std::min<SQLSMALLINT>(length, sizeof text / sizeof text[0] - 1);
-        const QString message
-            = QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length).trimmed();
-        if (record == 1) {
-            d.sqlState = QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
-            d.native = static_cast<int>(native);
-            d.message = message;
-        } else if (!message.isEmpty() && !d.message.contains(message)) {
-            d.message += QStringLiteral("; ") + message;
-        }
-    }
-    return d;
-}
-
-// The one place that maps a driver's diagnostics to a DatabaseError: the
-// server's ORA- number where the message carries one, else the native code,
-// and the category from the SQLSTATE class. `lost` says the driver found the
-// connection dead, whatever the SQLSTATE.
-[[noreturn]] void raise(const Diagnostics &d, const QString &what,
-                        ErrorCategory fallback = ErrorCategory::General, bool lost = false)
-{
-    int code = d.native;
-    static const QRegularExpression oracle(QStringLiteral("ORA-(\\d{5})"));
-    const QRegularExpressionMatch m = oracle.match(d.message);
-    if (m.hasMatch())
-        code = m.captured(1).toInt();
-    const QString &state = d.sqlState;
-    // Oracle's words for a session that is gone: killed, not logged on,
-    // idle time exceeded, end of file on the channel, not connected, lost
-    // contact.
-    static const int oracleLost[] = {28, 1012, 2396, 3113, 3114, 3135};
-    if (m.hasMatch()
-        && std::find(std::begin(oracleLost), std::end(oracleLost), code) != std::end(oracleLost))
-        lost = true;
-    ErrorCategory category = fallback;
-    if (lost || state.startsWith(QLatin1String("08")) || state == QLatin1String("HYT00")
-        || state == QLatin1String("HYT01") || state == QLatin1String("IM002")
-        || state == QLatin1String("IM003") || state.startsWith(QLatin1String("57P")))
-        category = ErrorCategory::Connection;
-    else if (state.startsWith(QLatin1String("28")) || code == 1017 || code == 1979)
-        category = ErrorCategory::Authentication;
-    else if (state.startsWith(QLatin1String("42S")) || state == QLatin1String("42P01")
-             || state == QLatin1String("42703") || state == QLatin1String("42883"))
-        category = ErrorCategory::NotFound;
-    else if (state.startsWith(QLatin1String("42")))
-        category = ErrorCategory::Syntax;
-    else if (state.startsWith(QLatin1String("23")))
-        category = ErrorCategory::Constraint;
-    QString full = QLatin1String(driverTag) + what;
-    if (lost)
-        full += QStringLiteral(" (the connection to the server was lost)");
-    if (!d.message.isEmpty() && d.message != what)
-        full += QStringLiteral(": ") + (state.isEmpty() ? QString() : state + QLatin1Char(' '))
-            + d.message;
-    throw DatabaseError(category, code, full, state);
-}
-
-[[noreturn]] void raise(SQLSMALLINT handleType, SQLHANDLE handle, const QString &what,
-                        ErrorCategory fallback = ErrorCategory::General)
-{
-    raise(diagnostics(handleType, handle), what, fallback);
-}
-
-void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const QString &what)
-{
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-        raise(handleType, handle, what);
-}
-
-QString braced(const QString &value)
-{
-    QString out = value;
-    out.replace(QLatin1Char('}'), QLatin1String("}}"));
-    return QLatin1Char('{') + out + QLatin1Char('}');
-}
-
-bool hasKey(const QString &connect, const QString &key)
-{
-    const QRegularExpression re(QStringLiteral("(^|;)\\s*%1\\s*=").arg(key),
-                                QRegularExpression::CaseInsensitiveOption);
-    return re.match(connect).hasMatch();
-}
 
 // Oracle's :name parameters become positional markers, one per occurrence.
 QString positional(const QString &sql, QStringList *names)
@@ -175,69 +27,6 @@ QString positional(const QString &sql, QStringList *names)
         }
     }
     return out;
-}
-
-ColumnInfo describe(const QString &name, SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits)
-{
-    ColumnInfo c;
-    c.name = name;
-    c.precision = static_cast<int>(size);
-    c.scale = digits;
-    switch (type) {
-    case SQL_DECIMAL:
-    case SQL_NUMERIC:
-        c.type = (digits == 0 && size > 0) ? DataType::BCD : DataType::FmtBCD;
-        break;
-    case SQL_TINYINT:
-        c.type = DataType::SByte;
-        break;
-    case SQL_SMALLINT:
-        c.type = DataType::Int16;
-        break;
-    case SQL_INTEGER:
-        c.type = DataType::Int32;
-        break;
-    case SQL_BIGINT:
-        c.type = DataType::Int64;
-        break;
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-        c.type = DataType::Double;
-        break;
-    case SQL_BIT:
-        c.type = DataType::Boolean;
-        break;
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_DATE:
-    case SQL_TIMESTAMP:
-        c.type = DataType::DateTime;
-        break;
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-        c.type = DataType::AnsiString;
-        c.size = static_cast<int>(size);
-        break;
-    case SQL_WCHAR:
-    case SQL_WVARCHAR:
-        c.type = DataType::WideString;
-        c.size = static_cast<int>(size);
-        break;
-    case SQL_LONGVARCHAR:
-    case SQL_WLONGVARCHAR:
-        c.type = DataType::Memo;
-        break;
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        c.type = DataType::Blob;
-        break;
-    default:
-        c.type = DataType::WideString;
-        break;
-    }
-    return c;
 }
 
 // Storage that a bound parameter points into until the statement ran.
@@ -412,54 +201,6 @@ bool layOut(const std::vector<Value> &values, ParamColumn &column)
     return true;
 }
 
-// The password of a connect string, so that no message repeats it.
-QString passwordOf(const QString &connect)
-{
-    static const QRegularExpression pwd(
-        QStringLiteral("(?:^|;)\\s*PWD\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = pwd.match(connect);
-    if (!m.hasMatch())
-        return QString();
-    QString value = m.captured(1).trimmed();
-    if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}'))) {
-        value = value.mid(1, value.size() - 2);
-        value.replace(QLatin1String("}}"), QLatin1String("}"));
-    }
-    return value;
-}
-
-[[noreturn]] void rethrowWithout(const DatabaseError &e, const QString &secret)
-{
-    QString message = e.message();
-    if (!secret.isEmpty())
-        message.replace(secret, QStringLiteral("***"));
-    throw DatabaseError(e.category(), e.code(), message, e.sqlState());
-}
-
-// Rows fetched per block: up to BlockRows, fewer for wide rows so that a
-// block holds about BlockBytes, never fewer than MinBlockRows. The largest
-// text a block binds in place is MaxBoundText characters as the driver
-// declares them; longer or unbounded columns are read one row at a time.
-constexpr SQLULEN BlockRows = 512;
-constexpr SQLULEN MinBlockRows = 16;
-constexpr SQLLEN BlockBytes = 1024 * 1024;
-constexpr int MaxBoundText = 4000;
-
-// A column bound for block fetch: BlockRows values side by side.
-struct ColumnBlock
-{
-    SQLSMALLINT cType = SQL_C_WCHAR;
-    SQLLEN width = 0; // bytes per value
-    std::vector<char> data;
-    std::vector<SQLLEN> indicators;
-};
-
-bool isText(DataType type)
-{
-    return type == DataType::AnsiString || type == DataType::WideString;
-}
-
 class OdbcSession : public DriverSession
 {
 public:
@@ -631,27 +372,7 @@ public:
 
     ResultSet readResult(SQLHSTMT stmt) const
     {
-        ResultSet result;
-        SQLSMALLINT columns = 0;
-        check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt,
-              QStringLiteral("cannot read the result's columns"));
-        for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-            SQLWCHAR name[256];
-            SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-            SQLULEN size = 0;
-            check(
-                SQLDescribeColW(stmt, c, name, 256, &nameLength, &type, &size, &digits, &nullable),
-                SQL_HANDLE_STMT, stmt, QStringLiteral("cannot describe a column"));
-            nameLength = std::min<SQLSMALLINT>(nameLength, 255);
-            result.columns.push_back(
-                describe(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), nameLength),
-                         type, size, digits));
-        }
-        if (blockable(result.columns))
-            fetchBlocks(stmt, result);
-        else
-            fetchRows(stmt, result);
-        return result;
+        return ResultReader(m_dbc.get(), m_getDataInBlocks).readResult(stmt);
     }
 
     // A transaction at the level that reads one committed state for all
@@ -722,28 +443,12 @@ protected:
     std::shared_ptr<PreparedStatement> prepareStatement(const QString &sql) override;
 
 private:
-    // A failed call on a statement: when the driver finds the connection
-    // dead, the error says so and is a Connection error, so that the
-    // connection opens a new session for the next statement.
     void checkStatement(SQLRETURN rc, SQLHSTMT stmt, const QString &what) const
     {
-        if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
-            return;
-        const Diagnostics d = diagnostics(SQL_HANDLE_STMT, stmt);
-        SQLUINTEGER dead = SQL_CD_FALSE;
-        const bool lost = SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc.get(), SQL_ATTR_CONNECTION_DEAD,
-                                                          &dead, 0, nullptr))
-            && dead == SQL_CD_TRUE;
-        raise(d, what, ErrorCategory::General, lost);
+        odbc::checkStatement(rc, stmt, m_dbc.get(), what);
     }
 
-    bool connectionDead() const
-    {
-        SQLUINTEGER dead = SQL_CD_FALSE;
-        return SQL_SUCCEEDED(
-                   SQLGetConnectAttr(m_dbc.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
-            && dead == SQL_CD_TRUE;
-    }
+    bool connectionDead() const { return odbc::connectionDead(m_dbc.get()); }
 
     // A failed call on the connection itself.
     void checkConnection(SQLRETURN rc, const QString &what) const
@@ -842,172 +547,6 @@ private:
         return std::move(prepared.stmt);
     }
 
-    // Block fetch binds every column in place: numbers, dates and texts of a
-    // declared size. A text longer than its declared size is read again
-    // with SQLGetData, which needs a driver that allows it on a block.
-    bool blockable(const std::vector<ColumnInfo> &columns) const
-    {
-        for (const ColumnInfo &c : columns) {
-            if (c.type == DataType::Memo || c.type == DataType::Blob || c.type == DataType::Unknown)
-                return false;
-            if (isText(c.type) && (!m_getDataInBlocks || c.size <= 0 || c.size > MaxBoundText))
-                return false;
-        }
-        return !columns.empty();
-    }
-
-    void fetchRows(SQLHSTMT stmt, ResultSet &result) const
-    {
-        for (;;) {
-            const SQLRETURN rc = SQLFetch(stmt);
-            if (rc == SQL_NO_DATA)
-                break;
-            checkStatement(rc, stmt, QStringLiteral("cannot fetch a row"));
-            std::vector<Value> row;
-            row.reserve(result.columns.size());
-            for (size_t c = 0; c < result.columns.size(); ++c)
-                row.push_back(read(stmt, static_cast<SQLUSMALLINT>(c + 1), result.columns[c].type));
-            result.rows.push_back(std::move(row));
-        }
-    }
-
-    void fetchBlocks(SQLHSTMT stmt, ResultSet &result) const
-    {
-        const size_t count = result.columns.size();
-        std::vector<ColumnBlock> blocks(count);
-        SQLLEN rowWidth = 0;
-        for (size_t c = 0; c < count; ++c) {
-            ColumnBlock &b = blocks[c];
-            const ColumnInfo &info = result.columns[c];
-            switch (info.type) {
-            case DataType::Double:
-            case DataType::FmtBCD:
-                b.cType = SQL_C_DOUBLE;
-                b.width = sizeof(double);
-                break;
-            case DataType::DateTime:
-            case DataType::DateTimeStamp:
-                b.cType = SQL_C_TYPE_TIMESTAMP;
-                b.width = sizeof(SQL_TIMESTAMP_STRUCT);
-                break;
-            case DataType::AnsiString:
-            case DataType::WideString:
-                // Room for characters outside the basic plane and the end mark.
-                b.cType = SQL_C_WCHAR;
-                b.width = static_cast<SQLLEN>((2 * info.size + 1) * sizeof(SQLWCHAR));
-                break;
-            default:
-                b.cType = SQL_C_SBIGINT;
-                b.width = sizeof(SQLBIGINT);
-                break;
-            }
-            rowWidth += b.width + SQLLEN(sizeof(SQLLEN));
-        }
-        // Wide rows get fewer per block, so that a block stays near
-        // BlockBytes whatever the columns.
-        SQLULEN rows = std::max<SQLULEN>(
-            MinBlockRows, std::min<SQLULEN>(BlockRows, SQLULEN(BlockBytes / rowWidth)));
-        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE,
-                       reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-        checkStatement(
-            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0),
-            stmt, QStringLiteral("cannot set the fetch block size"));
-        // A driver may lower the block size (SQL_SUCCESS_WITH_INFO); read
-        // what it took.
-        SQLULEN taken = rows;
-        SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr);
-        rows = std::max<SQLULEN>(1, std::min(rows, taken));
-        for (ColumnBlock &b : blocks) {
-            b.data.resize(static_cast<size_t>(b.width) * rows);
-            b.indicators.resize(rows);
-        }
-        std::vector<SQLUSMALLINT> status(rows, SQL_ROW_SUCCESS);
-        SQLULEN fetched = 0;
-        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
-        for (size_t c = 0; c < count; ++c) {
-            ColumnBlock &b = blocks[c];
-            checkStatement(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), b.cType,
-                                      b.data.data(), b.width, b.indicators.data()),
-                           stmt, QStringLiteral("cannot bind column %1").arg(c + 1));
-        }
-        for (;;) {
-            fetched = 0;
-            const SQLRETURN rc = SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0);
-            if (rc == SQL_NO_DATA)
-                break;
-            checkStatement(rc, stmt, QStringLiteral("cannot fetch rows"));
-            for (SQLULEN r = 0; r < fetched; ++r) {
-                if (status[r] == SQL_ROW_ERROR)
-                    raise(diagnostics(SQL_HANDLE_STMT, stmt),
-                          QStringLiteral("cannot fetch row %1").arg(result.rows.size() + 1));
-                std::vector<Value> row;
-                row.reserve(count);
-                for (size_t c = 0; c < count; ++c)
-                    row.push_back(cell(stmt, blocks[c], result.columns[c], r,
-                                       static_cast<SQLUSMALLINT>(c + 1)));
-                result.rows.push_back(std::move(row));
-            }
-        }
-        SQLFreeStmt(stmt, SQL_UNBIND);
-        // The statement handle keeps these pointers until it is freed.
-        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-        // A prepared statement runs again: its next fetch starts from one row.
-        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
-    }
-
-    // The value of one bound cell.
-    Value cell(SQLHSTMT stmt, const ColumnBlock &b, const ColumnInfo &info, SQLULEN row,
-               SQLUSMALLINT column) const
-    {
-        const SQLLEN indicator = b.indicators[row];
-        if (indicator == SQL_NULL_DATA)
-            return Value::null();
-        const char *at = b.data.data() + static_cast<size_t>(b.width) * row;
-        switch (b.cType) {
-        case SQL_C_DOUBLE: {
-            double d;
-            std::memcpy(&d, at, sizeof d);
-            return Value::fromDouble(d);
-        }
-        case SQL_C_TYPE_TIMESTAMP: {
-            SQL_TIMESTAMP_STRUCT ts;
-            std::memcpy(&ts, at, sizeof ts);
-            return stampValue(ts);
-        }
-        case SQL_C_SBIGINT: {
-            SQLBIGINT n;
-            std::memcpy(&n, at, sizeof n);
-            return Value::fromInt64(n);
-        }
-        default:
-            break;
-        }
-        const SQLLEN room = b.width - SQLLEN(sizeof(SQLWCHAR));
-        if (indicator == SQL_NO_TOTAL || indicator > room) {
-            // Longer than the driver declared: read the whole value.
-            checkStatement(SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION,
-                                     SQL_LOCK_NO_CHANGE),
-                           stmt, QStringLiteral("cannot position on a row"));
-            return read(stmt, column, info.type);
-        }
-        const QString text
-            = QString::fromUtf16(reinterpret_cast<const char16_t *>(at),
-                                 static_cast<int>(indicator / SQLLEN(sizeof(SQLWCHAR))));
-        return info.type == DataType::AnsiString ? Value::fromAnsiString(text)
-                                                 : Value::fromString(text);
-    }
-
-    // Straight from the fields: a QDateTime would ask the time zone for every
-    // value, which costs more than the whole fetch.
-    static Value stampValue(const SQL_TIMESTAMP_STRUCT &ts)
-    {
-        const QTime time(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000));
-        return Value::fromDateTime(datetime::fromDate(QDate(ts.year, ts.month, ts.day))
-                                   + time.msecsSinceStartOfDay() / 86400000.0);
-    }
-
     static void bind(SQLHSTMT stmt, SQLUSMALLINT index, const Value &v, BoundParam &b)
     {
         SQLRETURN rc = SQL_SUCCESS;
@@ -1057,81 +596,6 @@ private:
             break;
         }
         check(rc, SQL_HANDLE_STMT, stmt, what);
-    }
-
-    Value read(SQLHSTMT stmt, SQLUSMALLINT column, DataType type) const
-    {
-        SQLLEN indicator = 0;
-        const QString what = QStringLiteral("cannot read column %1").arg(column);
-        switch (type) {
-        case DataType::SByte:
-        case DataType::Int16:
-        case DataType::Int32:
-        case DataType::Int64:
-        case DataType::BCD:
-        case DataType::Boolean: {
-            SQLBIGINT n = 0;
-            checkStatement(SQLGetData(stmt, column, SQL_C_SBIGINT, &n, 0, &indicator), stmt, what);
-            return indicator == SQL_NULL_DATA ? Value::null() : Value::fromInt64(n);
-        }
-        case DataType::Double:
-        case DataType::FmtBCD: {
-            double d = 0;
-            checkStatement(SQLGetData(stmt, column, SQL_C_DOUBLE, &d, 0, &indicator), stmt, what);
-            return indicator == SQL_NULL_DATA ? Value::null() : Value::fromDouble(d);
-        }
-        case DataType::DateTime:
-        case DataType::DateTimeStamp: {
-            SQL_TIMESTAMP_STRUCT ts {};
-            checkStatement(SQLGetData(stmt, column, SQL_C_TYPE_TIMESTAMP, &ts, 0, &indicator), stmt,
-                           what);
-            if (indicator == SQL_NULL_DATA)
-                return Value::null();
-            return stampValue(ts);
-        }
-        case DataType::Blob: {
-            QByteArray bytes;
-            char chunk[4096];
-            for (;;) {
-                const SQLRETURN rc
-                    = SQLGetData(stmt, column, SQL_C_BINARY, chunk, sizeof chunk, &indicator);
-                if (rc == SQL_NO_DATA)
-                    break;
-                checkStatement(rc, stmt, what);
-                if (indicator == SQL_NULL_DATA)
-                    return Value::null();
-                const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof chunk))
-                    ? SQLLEN(sizeof chunk)
-                    : indicator;
-                bytes.append(chunk, static_cast<int>(got));
-                if (rc == SQL_SUCCESS)
-                    break;
-            }
-            return Value::fromBytes(bytes);
-        }
-        default: {
-            QString text;
-            SQLWCHAR chunk[2048];
-            for (;;) {
-                const SQLRETURN rc
-                    = SQLGetData(stmt, column, SQL_C_WCHAR, chunk, sizeof chunk, &indicator);
-                if (rc == SQL_NO_DATA)
-                    break;
-                checkStatement(rc, stmt, what);
-                if (indicator == SQL_NULL_DATA)
-                    return Value::null();
-                const SQLLEN room = SQLLEN(sizeof chunk) - SQLLEN(sizeof(SQLWCHAR));
-                const SQLLEN got
-                    = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
-                text += QString::fromUtf16(reinterpret_cast<const char16_t *>(chunk),
-                                           static_cast<int>(got / SQLLEN(sizeof(SQLWCHAR))));
-                if (rc == SQL_SUCCESS)
-                    break;
-            }
-            return type == DataType::AnsiString ? Value::fromAnsiString(text)
-                                                : Value::fromString(text);
-        }
-        }
     }
 
     EnvHandle m_env;
@@ -1214,24 +678,6 @@ std::shared_ptr<PreparedStatement> OdbcSession::prepareStatement(const QString &
 }
 
 } // namespace
-
-QString connectString(const QString &database, const QString &userName, const QString &password)
-{
-    QString connect;
-    if (database.contains(QLatin1Char('='))) {
-        connect = database;
-    } else {
-        const QString driver = qEnvironmentVariable("R120_ODBC_DRIVER");
-        connect = driver.isEmpty() ? QStringLiteral("DSN=") + braced(database)
-                                   : QStringLiteral("Driver=") + braced(driver)
-                + QStringLiteral(";DBQ=") + braced(database);
-    }
-    if (!userName.isEmpty() && !hasKey(connect, QStringLiteral("UID")))
-        connect += QStringLiteral(";UID=") + braced(userName);
-    if (!password.isEmpty() && !hasKey(connect, QStringLiteral("PWD")))
-        connect += QStringLiteral(";PWD=") + braced(password);
-    return connect;
-}
 
 std::unique_ptr<DriverSession> openSession(const QString &connect, int loginTimeout)
 {
