@@ -27,7 +27,9 @@ QString pick(const char *variable, const QStringList &file)
     const QString fromEnvironment = qEnvironmentVariable(variable);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    return db::NameValueText::value(file, QString::fromLatin1(variable));
+    // Written by hand beside the library: blanks around a name do not count.
+    return db::NameValueText::value(file, QString::fromLatin1(variable),
+                                    db::NameValueText::Names::Trimmed);
 }
 
 } // namespace

@@ -10,10 +10,10 @@ namespace r120::session {
 // variable (R120_ROLE_PASSWORD, R120_OFFLINE_USER, R120_OFFLINE_PASSWORD)
 // when that is set and not empty, else from the file r120.conf beside the
 // library: NAME=VALUE lines with the same names, in UTF-8, read by the
-// rules of db::NameValueText (names in any letter case but written as they
-// stand, '#' comment lines and blank lines ignored, values taken as
-// written). They are
-// secrets: never logged, shown or put into an error text.
+// rules of db::NameValueText for a hand-edited file (names in any letter
+// case, blanks around them ignored; '#' comment lines and blank lines
+// ignored; values taken as written). They are secrets: never logged, shown
+// or put into an error text.
 class DeploymentSettings
 {
 public:

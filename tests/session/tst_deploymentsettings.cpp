@@ -47,12 +47,12 @@ private slots:
                                        "\r\n"
                                        "r120_role_password=pa=pel \r\n"
                                        "R120_OFFLINE_USER=offline\n"
-                                       "R120_OFFLINE_PASSWORD=senha off\n"
+                                       "  R120_OFFLINE_PASSWORD =senha off\n"
                                        "R120_OFFLINE_USER=second\n"
                                        "no equals sign here\n");
         const DeploymentSettings s = DeploymentSettings::read(path);
         // Values are kept as written ("=" and the trailing blank included);
-        // the first line of a name wins.
+        // blanks around a name do not count; the first line of a name wins.
         QCOMPARE(s.rolePassword, QStringLiteral("pa=pel "));
         QCOMPARE(s.offlineUser, QStringLiteral("offline"));
         QCOMPARE(s.offlinePassword, QStringLiteral("senha off"));

@@ -29,28 +29,28 @@ QStringList NameValueText::splitLines(QStringView text)
     return lines;
 }
 
-QStringView NameValueText::nameOf(QStringView line)
+QStringView NameValueText::nameOf(QStringView line, Names names)
 {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0 || line.trimmed().startsWith(QLatin1Char('#')))
         return QStringView();
-    return line.left(eq);
+    return names == Names::Trimmed ? line.left(eq).trimmed() : line.left(eq);
 }
 
-int NameValueText::indexOf(const QStringList &lines, QStringView name)
+int NameValueText::indexOf(const QStringList &lines, QStringView name, Names names)
 {
     if (name.isEmpty())
         return -1;
     for (int i = 0; i < lines.size(); ++i) {
-        if (nameOf(lines.at(i)).compare(name, Qt::CaseInsensitive) == 0)
+        if (nameOf(lines.at(i), names).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
 }
 
-QString NameValueText::value(const QStringList &lines, QStringView name)
+QString NameValueText::value(const QStringList &lines, QStringView name, Names names)
 {
-    const int i = indexOf(lines, name);
+    const int i = indexOf(lines, name, names);
     if (i < 0)
         return QString();
     const QString &line = lines.at(i);

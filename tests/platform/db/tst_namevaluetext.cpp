@@ -7,6 +7,8 @@
 
 using r120::db::NameValueText;
 
+Q_DECLARE_METATYPE(r120::db::NameValueText::Names)
+
 class tst_NameValueText : public QObject
 {
     Q_OBJECT
@@ -51,72 +53,86 @@ void tst_NameValueText::value_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("found");
+    QTest::addColumn<NameValueText::Names>("names");
 
     QTest::newRow("plain") << "SERVER NAME=ORCL"
                            << "SERVER NAME"
-                           << "ORCL" << true;
+                           << "ORCL" << true << NameValueText::Names::AsWritten;
     QTest::newRow("case of the name") << "Server Name=ORCL"
                                       << "SERVER NAME"
-                                      << "ORCL" << true;
+                                      << "ORCL" << true << NameValueText::Names::AsWritten;
     QTest::newRow("case of an accented name") << "ÇÃO=1"
                                               << "çÃo"
-                                              << "1" << true;
+                                              << "1" << true << NameValueText::Names::AsWritten;
     // The host's text takes names as written: a blank makes another name.
     QTest::newRow("blank before =") << "SERVER NAME =ORCL"
                                     << "SERVER NAME"
-                                    << "" << false;
+                                    << "" << false << NameValueText::Names::AsWritten;
     QTest::newRow("leading blank") << " SERVER NAME=ORCL"
                                    << "SERVER NAME"
-                                   << "" << false;
-    QTest::newRow("blanks in the name asked for") << "SERVER NAME =ORCL"
-                                                  << "SERVER NAME "
-                                                  << "ORCL" << true;
+                                   << "" << false << NameValueText::Names::AsWritten;
+    QTest::newRow("blanks in the name asked for")
+        << "SERVER NAME =ORCL"
+        << "SERVER NAME "
+        << "ORCL" << true << NameValueText::Names::AsWritten;
     // A password may start or end with a blank.
-    QTest::newRow("blanks of the value kept") << "PASSWORD= pa pel "
-                                              << "PASSWORD"
-                                              << " pa pel " << true;
+    QTest::newRow("blanks of the value kept")
+        << "PASSWORD= pa pel "
+        << "PASSWORD"
+        << " pa pel " << true << NameValueText::Names::AsWritten;
     QTest::newRow("= in the value") << "PASSWORD=a=b==c"
                                     << "PASSWORD"
-                                    << "a=b==c" << true;
+                                    << "a=b==c" << true << NameValueText::Names::AsWritten;
     QTest::newRow("# in the value") << "PASSWORD=#1"
                                     << "PASSWORD"
-                                    << "#1" << true;
+                                    << "#1" << true << NameValueText::Names::AsWritten;
     QTest::newRow("empty value") << "PASSWORD="
                                  << "PASSWORD"
-                                 << "" << true;
+                                 << "" << true << NameValueText::Names::AsWritten;
     QTest::newRow("first wins") << "USER=ana\r\nUSER=bia"
                                 << "USER"
-                                << "ana" << true;
+                                << "ana" << true << NameValueText::Names::AsWritten;
     QTest::newRow("first wins even empty") << "USER=\r\nuser=bia"
                                            << "USER"
-                                           << "" << true;
+                                           << "" << true << NameValueText::Names::AsWritten;
     QTest::newRow("line without =") << "USER\r\nUSER=bia"
                                     << "USER"
-                                    << "bia" << true;
+                                    << "bia" << true << NameValueText::Names::AsWritten;
     QTest::newRow("comment") << "#USER=ana\nUSER=bia"
                              << "#USER"
-                             << "" << false;
+                             << "" << false << NameValueText::Names::AsWritten;
     QTest::newRow("comment after blanks") << "  # USER=ana\nUSER=bia"
                                           << "USER"
-                                          << "bia" << true;
+                                          << "bia" << true << NameValueText::Names::AsWritten;
     QTest::newRow("blank lines") << "\n   \nUSER=bia\n"
                                  << "USER"
-                                 << "bia" << true;
+                                 << "bia" << true << NameValueText::Names::AsWritten;
     QTest::newRow("underscore is another name") << "SERVER_NAME=ORCL"
                                                 << "SERVER NAME"
-                                                << "" << false;
+                                                << "" << false << NameValueText::Names::AsWritten;
     QTest::newRow("empty name never matches") << "=x"
                                               << ""
-                                              << "" << false;
+                                              << "" << false << NameValueText::Names::AsWritten;
     QTest::newRow("missing") << "A=1"
                              << "PASSWORD"
-                             << "" << false;
+                             << "" << false << NameValueText::Names::AsWritten;
     QTest::newRow("mark before the first name") << QString(QChar(0xfeff)) + "USER=ana"
                                                 << "USER"
-                                                << "ana" << true;
+                                                << "ana" << true << NameValueText::Names::AsWritten;
+    // r120.conf is edited by hand: blanks around a name do not count, the
+    // value's still do.
+    QTest::newRow("hand-edited: blank before =") << "R120_ROLE_PASSWORD =x"
+                                                 << "R120_ROLE_PASSWORD"
+                                                 << "x" << true << NameValueText::Names::Trimmed;
+    QTest::newRow("hand-edited: indented name") << "  R120_ROLE_PASSWORD= x "
+                                                << "r120_role_password"
+                                                << " x " << true << NameValueText::Names::Trimmed;
+    QTest::newRow("hand-edited: indented comment") << "  #R120_ROLE_PASSWORD=x"
+                                                   << "#R120_ROLE_PASSWORD"
+                                                   << "" << false << NameValueText::Names::Trimmed;
     QTest::newRow("CR LF not in the value") << "USER=ana\r\nX=1"
                                             << "USER"
-                                            << "ana" << true;
+                                            << "ana" << true << NameValueText::Names::AsWritten;
 }
 
 void tst_NameValueText::value()
@@ -125,11 +141,12 @@ void tst_NameValueText::value()
     QFETCH(QString, name);
     QFETCH(QString, value);
     QFETCH(bool, found);
+    QFETCH(NameValueText::Names, names);
     const QStringList lines = NameValueText::splitLines(text);
-    const QString got = NameValueText::value(lines, name);
+    const QString got = NameValueText::value(lines, name, names);
     QCOMPARE(got, value);
     QCOMPARE(!got.isNull(), found);
-    QCOMPARE(NameValueText::indexOf(lines, name) >= 0, found);
+    QCOMPARE(NameValueText::indexOf(lines, name, names) >= 0, found);
 }
 
 void tst_NameValueText::indexOfFindsTheFirstLine()
