@@ -34,6 +34,7 @@ int main(int argc, char *argv[])
     const devdb::DemoPlantSummary::Day busiest = plant.busiest;
     QElapsedTimer t;
     const long baseline = peakMegabytes();
+    const bool peakReset = resetPeakMemory();
     const QString pdf = plant.tempPath(QStringLiteral("r120.pdf"));
     out.flush();
 
@@ -127,8 +128,12 @@ int main(int argc, char *argv[])
                .arg(cGenerate, 0, 'f', 1)
                .arg(cPdf, 0, 'f', 1)
                .arg(cTotal, 0, 'f', 1);
-    out << "  peak memory " << peakMegabytes() << " MB (" << baseline
-        << " MB after generating the plant; goal < 200)\n";
+    if (peakReset)
+        out << "  peak memory " << peakMegabytes() << " MB for the report (" << baseline
+            << " MB while generating the plant; goal < 64)\n";
+    else
+        out << "  peak memory " << peakMegabytes() << " MB (" << baseline
+            << " MB after generating the plant; goal < 200)\n";
     out << "  statements per run " << statements
         << " (filter keys to legend; key 5: " << ds.cds_Resumo.recordCount()
         << " rows in one array execution)\n";
