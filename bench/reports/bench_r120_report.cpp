@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTextStream>
@@ -79,7 +80,16 @@ int main(int argc, char *argv[])
     const quint64 statements = connection.statementCount() - statementsBefore;
     const double tGenerate = lapMs(t);
     const double cGenerate = cpuLap();
-    report::PdfDevice::write(*doc, pdf);
+    {
+        // As the tool writes it without chamber files: each page's drawing
+        // goes once the PDF has it.
+        QFile file(pdf);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(report::PdfDevice::toByteArrayReleasingPages(*doc)) < 0) {
+            out << "cannot write " << pdf << "\n";
+            return 1;
+        }
+    }
     const double tPdf = lapMs(t);
     const double cPdf = cpuLap();
     size_t tableRows = 0;
