@@ -3,9 +3,11 @@
 #include "devdb/DemoPlant.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <ctime>
+#include <malloc.h>
 #include <sys/resource.h>
 
 // What the report benchmarks share: the demo plant they run on (plant scale
@@ -84,9 +86,28 @@ inline double cpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The process's peak resident memory since it started, or since the last
+// resetPeakMemory() where the kernel can reset it.
 inline long peakMegabytes()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+        }
+    }
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+// Starts the peak over from the memory in use now, so that a report's peak
+// is not the demo plant generator's: the allocator first gives freed memory
+// back, then the kernel resets the high-water mark. False where it cannot.
+inline bool resetPeakMemory()
+{
+    malloc_trim(0);
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }

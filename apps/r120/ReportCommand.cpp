@@ -328,8 +328,12 @@ int run(QCommandLineParser &parser, const QStringList &arguments, const QList<QB
             if (gathered)
                 tables = gathered->take();
             progress.message(QStringLiteral("Gravando..."));
-            const QString name
-                = outputs.write(pdfTarget, report::PdfDevice::toByteArray(*document));
+            // Without chamber files nothing reads the pages again: each
+            // page's drawing goes as soon as the PDF has it.
+            const QString name = outputs.write(
+                pdfTarget,
+                chamberTarget >= 0 ? report::PdfDevice::toByteArray(*document)
+                                   : report::PdfDevice::toByteArrayReleasingPages(*document));
             written << QStringLiteral("%1: %2 página(s)").arg(name).arg(document->pageCount());
             if (chamberTarget >= 0) {
                 // One chamber's file at a time: made, written and closed.

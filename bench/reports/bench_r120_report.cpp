@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTextStream>
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     const devdb::DemoPlantSummary::Day busiest = plant.busiest;
     QElapsedTimer t;
     const long baseline = peakMegabytes();
+    const bool peakReset = resetPeakMemory();
     const QString pdf = plant.tempPath(QStringLiteral("r120.pdf"));
     out.flush();
 
@@ -78,7 +80,16 @@ int main(int argc, char *argv[])
     const quint64 statements = connection.statementCount() - statementsBefore;
     const double tGenerate = lapMs(t);
     const double cGenerate = cpuLap();
-    report::PdfDevice::write(*doc, pdf);
+    {
+        // As the tool writes it without chamber files: each page's drawing
+        // goes once the PDF has it.
+        QFile file(pdf);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(report::PdfDevice::toByteArrayReleasingPages(*doc)) < 0) {
+            out << "cannot write " << pdf << "\n";
+            return 1;
+        }
+    }
     const double tPdf = lapMs(t);
     const double cPdf = cpuLap();
     size_t tableRows = 0;
@@ -127,8 +138,12 @@ int main(int argc, char *argv[])
                .arg(cGenerate, 0, 'f', 1)
                .arg(cPdf, 0, 'f', 1)
                .arg(cTotal, 0, 'f', 1);
-    out << "  peak memory " << peakMegabytes() << " MB (" << baseline
-        << " MB after generating the plant; goal < 200)\n";
+    if (peakReset)
+        out << "  peak memory " << peakMegabytes() << " MB for the report (" << baseline
+            << " MB while generating the plant; goal < 64)\n";
+    else
+        out << "  peak memory " << peakMegabytes() << " MB (" << baseline
+            << " MB after generating the plant; goal < 200)\n";
     out << "  statements per run " << statements
         << " (filter keys to legend; key 5: " << ds.cds_Resumo.recordCount()
         << " rows in one array execution)\n";

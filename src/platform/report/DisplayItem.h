@@ -32,17 +32,26 @@ struct DisplayItem
     float w = 0;
     float h = 0;
     QRgb color = 0; // text, border or rule colour; alpha 0 draws nothing
-    QRgb fill = 0; // Rect: fill colour; alpha 0 draws none
-    float lineWidth = 0; // points
-    // Text: offset of the text in the list's text pool; Image: index into
-    // Document::images(); PageText: the SystemVariable::Variable.
-    std::int32_t ref = 0;
-    // Text: length in bytes; PageText: index of its display format in
-    // Document::formats(), or -1.
-    std::int32_t len = 0;
+    // A page holds hundreds of items and a long report keeps every page, so
+    // fields that no type uses together share their storage (36 bytes, not
+    // 44). Read only the member that the item's type sets.
+    union {
+        QRgb fill = 0; // Rect: fill colour; alpha 0 draws none
+        // Text: offset of the text in the list's text pool; Image: index into
+        // Document::images(); PageText: the SystemVariable::Variable.
+        std::int32_t ref;
+    };
+    union {
+        float lineWidth = 0; // Rect, Line: points
+        // Text: length in bytes; PageText: index of its display format in
+        // Document::formats(), or -1.
+        std::int32_t len;
+    };
 
     float x2() const { return w; }
     float y2() const { return h; }
 };
+
+static_assert(sizeof(DisplayItem) == 36, "a display item grew: every page of a report pays for it");
 
 } // namespace r120::report

@@ -152,8 +152,9 @@ private:
 class Writer
 {
 public:
-    // An empty PDF document, all its streams compressed.
-    explicit Writer(const Document &doc);
+    // An empty PDF document, all its streams compressed. With `releasing`
+    // (the same document), each page's drawing is dropped once written.
+    explicit Writer(const Document &doc, Document *releasing = nullptr);
     // Adds the document's pages from `first` to `last` (-1: the last one),
     // its title and its outline.
     void build(int first, int last);
@@ -187,6 +188,7 @@ private:
     void addOutline(const std::vector<HPDF_Page> &pages, int first);
 
     const Document &m_doc;
+    Document *const m_releasing;
     HpdfError m_error;
     HpdfDocPtr m_pdf;
     std::array<HPDF_Font, TextMetrics::FaceCount> m_fonts {};
@@ -278,10 +280,12 @@ private:
     std::vector<Decoration> m_decorations;
 };
 
-Writer::Writer(const Document &doc)
+Writer::Writer(const Document &doc, Document *releasing)
     : m_doc(doc)
+    , m_releasing(releasing)
     , m_pdf(HPDF_New(onHpdfError, &m_error))
 {
+    Q_ASSERT(!releasing || releasing == &doc);
     if (!m_pdf)
         throw std::runtime_error("libharu could not create a PDF document");
     HPDF_SetCompressionMode(m_pdf.get(), HPDF_COMP_ALL);
@@ -355,6 +359,8 @@ void Writer::build(int first, int last)
         HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(m_doc.page(i).width() * ptPerMm));
         HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(m_doc.page(i).height() * ptPerMm));
         writePage(i, page);
+        if (m_releasing)
+            m_releasing->page(i).content() = DisplayList();
         pages.push_back(page);
     }
     const QByteArray title = TextMetrics::toWinAnsi(m_doc.pageSetup().documentName);
@@ -689,6 +695,13 @@ QByteArray PdfDevice::toByteArray(const Document &document, int first, int last)
 {
     Writer writer(document);
     writer.build(first, last);
+    return writer.save();
+}
+
+QByteArray PdfDevice::toByteArrayReleasingPages(Document &document)
+{
+    Writer writer(document, &document);
+    writer.build(0, -1);
     return writer.save();
 }
 

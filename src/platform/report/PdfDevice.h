@@ -20,6 +20,11 @@ public:
     static void write(const Document &document, const QString &fileName, int first = 0,
                       int last = -1);
     static QByteArray toByteArray(const Document &document, int first = 0, int last = -1);
+    // Every page, each page's drawing given back as soon as it is written:
+    // a long report's pages hold most of its memory, and the PDF grows while
+    // they go. The document keeps its pages' sizes and its outline, but
+    // nothing can show or write its pages again.
+    static QByteArray toByteArrayReleasingPages(Document &document);
 };
 
 } // namespace r120::report

@@ -74,6 +74,7 @@ private slots:
     void images();
     void pageRange();
     void unwritableFile();
+    void releasingPagesWritesTheSameFile();
 
 private:
     QTemporaryDir m_dir;
@@ -228,6 +229,26 @@ void tst_PdfDevice::unwritableFile()
     const auto doc = Generator::generate(list.report);
     QVERIFY_EXCEPTION_THROWN(PdfDevice::write(*doc, m_dir.filePath("no/such/folder/x.pdf")),
                              std::runtime_error);
+}
+
+// The tool's way for a long report: each page's drawing goes once written,
+// and the file is the one the kept document gives.
+void tst_PdfDevice::releasingPagesWritesTheSameFile()
+{
+    ListReport list;
+    const auto doc = Generator::generate(list.report);
+    const QByteArray kept = PdfDevice::toByteArray(*doc);
+    QVERIFY(!doc->page(0).content().isEmpty());
+    const size_t outline = doc->outline().size();
+
+    const QByteArray released = PdfDevice::toByteArrayReleasingPages(*doc);
+    QCOMPARE(released, kept);
+    QCOMPARE(doc->pageCount(), 2);
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        QVERIFY(doc->page(i).content().isEmpty());
+        QCOMPARE(doc->page(i).content().textPoolSize(), 0);
+    }
+    QCOMPARE(doc->outline().size(), outline);
 }
 
 QTEST_GUILESS_MAIN(tst_PdfDevice)
