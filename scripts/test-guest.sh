@@ -19,7 +19,9 @@
 #   control words and decoys, the library's structured exceptions caught by
 #   the host's own frame, two load/unload rounds, an exit with the library
 #   loaded) and, given DEPLOY_FOLDER (the i686 build of the whole library:
-#   r120.dll and the DLLs beside it), the host against the whole library.
+#   r120.dll and the DLLs beside it), the host against the whole library,
+#   on the Windows platform it ships with (wine's display driver "null":
+#   real windows that nothing shows), the report window modeless and modal.
 # Prints each phase's time; fails naming the phase. Builds into
 # ./build-guest (or $R120_BUILD_GUEST_DIR).
 set -euo pipefail
@@ -91,13 +93,6 @@ if [ -n "$deploy" ]; then
     tool=${R120_TOOL:-build/apps/r120/r120}
     [ -x "$tool" ] || { echo "Guest test: FAILED (no Linux r120 tool at $tool for the demo plant: scripts/build.sh, or set R120_TOOL)"; exit 1; }
     cp -r "$deploy" "$build/in/deploy"
-    # The guest has no window system: the library runs on Qt's offscreen
-    # platform, whose plugin the deploy folder does not ship.
-    if [ ! -f "$build/in/deploy/platforms/qoffscreen.dll" ]; then
-        offscreen=${R120_QT_OFFSCREEN_PLUGIN:-}
-        [ -f "$offscreen" ] || { echo "Guest test: FAILED (the deploy folder has no platforms/qoffscreen.dll: set R120_QT_OFFSCREEN_PLUGIN to the i686 kit's plugins/platforms/qoffscreen.dll)"; exit 1; }
-        cp "$offscreen" "$build/in/deploy/platforms/"
-    fi
     timed "the demo plant" "$tool" demo-db --head 60 --chambers 3 --days 2 --password demo \
         --role-password papel_guest --replace "$build/in/demo"
     printf 'R120_ROLE_PASSWORD=papel_guest\r\n' >"$build/in/deploy/r120.conf"
@@ -138,6 +133,10 @@ if [ -n "$deploy" ]; then
         echo "library: $(grep -c '^ok:' "$report" || true) checks passed, $(grep -c '^FAILED' "$report" || true) failed"
         grep '^FAILED' "$report" || true
         grep -q '^host32: 0 failed checks' "$report" || fail "the host's checks of the whole library"
+        # The library's own Windows platform, on wine's display driver that
+        # shows nothing: the modal window ran and a posted WM_CLOSE ended it.
+        grep -q '^ok: report, modal: a posted WM_CLOSE closed the window "R120' "$report" \
+            || fail "the modal report window was not closed by a posted WM_CLOSE"
     else
         fail "the host did not run against the whole library"
     fi

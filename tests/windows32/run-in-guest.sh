@@ -35,12 +35,22 @@ cd "$here"
 
 # The whole library, when its deploy folder came along.
 if [ -d deploy ] && [ -f deploy/r120.dll ]; then
+    # The guest has no window system. Wine's display driver "null" gives real
+    # windows (handles, messages, visibility) that nothing shows, so the
+    # library runs on the Windows platform it ships with, as at the plant,
+    # and the modal window can be closed by a posted WM_CLOSE. The prefix
+    # exists since wine's start; wineserver is down, so its registry file
+    # can be written directly.
+    prefix=${WINEPREFIX:-$HOME/.wine}
+    if [ -f "$prefix/user.reg" ]; then
+        printf '\n[Software\\\\Wine\\\\Drivers] 1766000000\n"Graphics"="null"\n' >>"$prefix/user.reg"
+    else
+        echo "FAILED at step: wine's prefix has no user.reg ($prefix), the display driver cannot be set"
+        failed=$((failed + 1))
+    fi
     cp host32.exe deploy/
     cd deploy
-    # The guest has no window system: Qt's offscreen platform, and no modal
-    # window (nothing could close it).
-    QT_QPA_PLATFORM=offscreen phase host-library 600 wine host32.exe library r120.dll \
-        "$here/library-settings.txt" 1 no-modal
+    phase host-library 900 wine host32.exe library r120.dll "$here/library-settings.txt" 1
     cd "$here"
 fi
 exit "$failed"
