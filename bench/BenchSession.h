@@ -4,7 +4,7 @@
 #include "devdb/KorvaServer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "session/U_Global_Library.h"
 
 #include <QTextStream>

@@ -8,7 +8,9 @@
 #
 #   6 apps          apps/host, apps/r120
 #   5 library       src/library
-#   4 reports       src/reports/quarters (+ tables, which reads the report)
+#   4 reports       src/reports/quarters/run (the report without a window),
+#                   src/reports/quarters/window (the window over the run),
+#                   src/reports/quarters/tables (the run's data as tables)
 #   3 search/forms  src/search, src/forms
 #   2 session       src/session, devdb, src/integration
 #   1 platform      src/platform/db, src/platform/report (reads data sets),
@@ -42,8 +44,9 @@ set(R120_ROOMS
     "2|src/integration|"
     "3|src/forms|"
     "3|src/search|"
-    "4|src/reports/quarters|"
-    "4|src/reports/quarters/tables|src/reports/quarters"
+    "4|src/reports/quarters/run|"
+    "4|src/reports/quarters/window|src/reports/quarters/run"
+    "4|src/reports/quarters/tables|src/reports/quarters/run"
     "5|src/library|"
     "6|apps/host|"
     "6|apps/r120|")

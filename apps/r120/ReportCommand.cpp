@@ -11,7 +11,7 @@
 #include "platform/report/Document.h"
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "reports/quarters/tables/CsvTables.h"
 #include "reports/quarters/tables/QuartersTables.h"
 #include "reports/quarters/tables/XlsxTables.h"

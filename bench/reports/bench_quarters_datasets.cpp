@@ -13,7 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
-#include "reports/quarters/QuartersDataSets.h"
+#include "reports/quarters/run/QuartersDataSets.h"
 #include "session/DatabaseUtils.h"
 
 #include <QCoreApplication>

@@ -9,8 +9,8 @@
 #include "platform/report/Viewer.h"
 #include "platform/ui/Error.h"
 #include "platform/ui/MessageService.h"
-#include "reports/quarters/QuartersExport.h"
-#include "reports/quarters/U_RDisponibilidadeQuartos.h"
+#include "reports/quarters/window/QuartersExport.h"
+#include "reports/quarters/window/U_RDisponibilidadeQuartos.h"
 #include "session/U_Global_Library.h"
 
 #include <QPrinter>

@@ -7,7 +7,7 @@
 #include "platform/ui/Error.h"
 #include "platform/ui/LibraryApplication.h"
 #include "platform/ui/RegionalSettings.h"
-#include "reports/quarters/U_RDisponibilidadeQuartos.h"
+#include "reports/quarters/window/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/DailyLog.h"

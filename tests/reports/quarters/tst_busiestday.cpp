@@ -6,7 +6,7 @@
 #include "platform/db/DateTime.h"
 #include "platform/report/Document.h"
 #include "platform/report/PdfDevice.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "session/U_Global_Library.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "devdb/DemoPlant.h"
 #include "devdb/DevdbTestSupport.h"
 #include "platform/db/DateTime.h"
-#include "reports/quarters/QuartersDataSets.h"
+#include "reports/quarters/run/QuartersDataSets.h"
 #include "support/Checks.h"
 #include "support/PlantFixture.h"
 

@@ -1,8 +1,8 @@
-#include "reports/quarters/QuartersDataSets.h"
+#include "reports/quarters/run/QuartersDataSets.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
-#include "reports/quarters/QuartersSql.h"
+#include "reports/quarters/run/QuartersSql.h"
 
 #include <algorithm>
 #include <initializer_list>

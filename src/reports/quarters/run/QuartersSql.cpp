@@ -1,4 +1,4 @@
-#include "reports/quarters/QuartersSql.h"
+#include "reports/quarters/run/QuartersSql.h"
 
 namespace r120::quarters::sql {
 

@@ -1,4 +1,4 @@
-#include "reports/quarters/U_RDisponibilidadeQuartos.h"
+#include "reports/quarters/window/U_RDisponibilidadeQuartos.h"
 
 #include "forms/DateEdit.h"
 #include "forms/ReportPrinting.h"
@@ -10,7 +10,7 @@
 #include "platform/ui/HandlerGuard.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/SilentAbort.h"
-#include "reports/quarters/QuartersSql.h"
+#include "reports/quarters/run/QuartersSql.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/DatabaseUtils.h"
 

@@ -1,4 +1,4 @@
-#include "reports/quarters/QuartersReport.h"
+#include "reports/quarters/run/QuartersReport.h"
 
 #include "platform/db/Value.h"
 #include "platform/report/CalcText.h"
@@ -11,8 +11,8 @@
 #include "platform/report/SubReport.h"
 #include "platform/report/SystemVariable.h"
 #include "platform/report/TextMetrics.h"
-#include "reports/quarters/QuartersDataSets.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersDataSets.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "session/DatabaseUtils.h"
 
 #include <vector>

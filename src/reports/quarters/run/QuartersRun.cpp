@@ -1,4 +1,4 @@
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 
 #include "platform/db/Value.h"
 #include "platform/report/Document.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "forms/C_Print_Form7.h"
-#include "reports/quarters/QuartersDataSets.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersDataSets.h"
+#include "reports/quarters/run/QuartersRun.h"
 
 #include <functional>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/ui/Error.h"
-#include "reports/quarters/QuartersDataSets.h"
-#include "reports/quarters/QuartersReport.h"
+#include "reports/quarters/run/QuartersDataSets.h"
+#include "reports/quarters/run/QuartersReport.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,3 +1,3 @@
 #pragma once
-#include "forms/Form.h"
 #include "platform/report/Band.h"
+#include "session/Session.h"

@@ -1,8 +1,8 @@
-#include "reports/quarters/QuartersExport.h"
+#include "reports/quarters/window/QuartersExport.h"
 
 #include "platform/db/DateTime.h"
 #include "platform/ui/MessageService.h"
-#include "reports/quarters/U_RDisponibilidadeQuartos.h"
+#include "reports/quarters/window/U_RDisponibilidadeQuartos.h"
 #include "session/DatabaseUtils.h"
 
 #include <QPointer>
