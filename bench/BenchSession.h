@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bench/BenchPlant.h"
-#include "devdb/KorvaServer.h"
+#include "devdb/server/KorvaServer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
 #include "reports/quarters/run/QuartersRun.h"

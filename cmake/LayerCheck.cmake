@@ -12,7 +12,9 @@
 #                   src/reports/quarters/window (the window over the run),
 #                   src/reports/quarters/tables (the run's data as tables)
 #   3 search/forms  src/search, src/forms
-#   2 session       src/session, devdb, src/integration
+#   2 session       src/session, src/integration, devdb/server (the embedded
+#                   server's routines), devdb/demo (the demo plant, over
+#                   the server)
 #   1 platform      src/platform/db, src/platform/report (reads data sets),
 #                   src/platform/ui
 #
@@ -40,7 +42,8 @@ set(R120_ROOMS
     "1|src/platform/report|src/platform/db"
     "1|src/platform/ui|"
     "2|src/session|"
-    "2|devdb|"
+    "2|devdb/server|"
+    "2|devdb/demo|devdb/server"
     "2|src/integration|"
     "3|src/forms|"
     "3|src/search|"

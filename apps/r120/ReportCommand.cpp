@@ -4,8 +4,8 @@
 #include "apps/r120/CommandText.h"
 #include "apps/r120/OutputSet.h"
 
-#include "devdb/KorvaServer.h"
-#include "devdb/Schema.h"
+#include "devdb/server/KorvaServer.h"
+#include "devdb/server/Schema.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Document.h"

@@ -9,7 +9,7 @@
 //   bench_quarters_datasets [--head N] [--chambers N] [--days N] [--keep FOLDER] [--plans]
 #include "bench/BenchPlant.h"
 #include "bench/BenchSession.h"
-#include "devdb/KorvaServer.h"
+#include "devdb/server/KorvaServer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"

@@ -1,6 +1,6 @@
 #include "library/LibraryModule.h"
 
-#include "devdb/KorvaServer.h"
+#include "devdb/server/KorvaServer.h"
 #include "integration/MapeamentoJSON.h"
 #include "library/SettingsText.h"
 #include "platform/db/sqlite/EmbeddedServer.h"

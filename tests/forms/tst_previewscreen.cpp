@@ -2,8 +2,8 @@
 // report of a demo plant's busiest day, opened through the report window's
 // preview command, and a screenshot of what the screen shows, saved as
 // preview-screenshot.png in the build folder for a person to look at.
-#include "devdb/DemoPlant.h"
-#include "devdb/KorvaServer.h"
+#include "devdb/demo/DemoPlant.h"
+#include "devdb/server/KorvaServer.h"
 #include "forms/C_Print_Form7.h"
 #include "forms/NumEdit.h"
 #include "forms/U_Preview7.h"

@@ -1,5 +1,5 @@
-#include "devdb/DemoPlant.h"
 #include "devdb/DevdbTestSupport.h"
+#include "devdb/demo/DemoPlant.h"
 #include "platform/db/DateTime.h"
 #include "reports/quarters/run/QuartersDataSets.h"
 #include "support/Checks.h"

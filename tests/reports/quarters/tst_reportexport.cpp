@@ -1,8 +1,8 @@
 #include "XlsxReader.h"
 #include "support/Checks.h"
 
-#include "devdb/DemoPlant.h"
-#include "devdb/KorvaServer.h"
+#include "devdb/demo/DemoPlant.h"
+#include "devdb/server/KorvaServer.h"
 #include "platform/db/DateTime.h"
 #include "reports/quarters/run/QuartersRun.h"
 #include "reports/quarters/tables/CsvTables.h"

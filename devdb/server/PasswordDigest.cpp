@@ -1,4 +1,4 @@
-#include "devdb/PasswordDigest.h"
+#include "devdb/server/PasswordDigest.h"
 
 #include <QCryptographicHash>
 

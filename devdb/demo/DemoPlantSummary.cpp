@@ -1,7 +1,7 @@
-#include "devdb/DemoPlantSummary.h"
+#include "devdb/demo/DemoPlantSummary.h"
 
-#include "devdb/Schema.h"
-#include "devdb/SqliteUtil_p.h"
+#include "devdb/server/Schema.h"
+#include "devdb/server/SqliteUtil.h"
 #include "platform/db/DatabaseError.h"
 
 #include <QFileInfo>

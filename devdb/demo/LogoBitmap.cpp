@@ -1,4 +1,4 @@
-#include "devdb/LogoBitmap_p.h"
+#include "devdb/demo/LogoBitmap_p.h"
 
 #include <QtEndian>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devdb/PasswordDigest.h"
+#include "devdb/server/PasswordDigest.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devdb/DemoPlantSummary.h"
+#include "devdb/demo/DemoPlantSummary.h"
 
 #include <QDate>
 #include <QString>

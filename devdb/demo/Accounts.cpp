@@ -1,7 +1,7 @@
-#include "devdb/Accounts.h"
+#include "devdb/demo/Accounts.h"
 
-#include "devdb/Schema.h"
-#include "devdb/SqliteUtil_p.h"
+#include "devdb/server/Schema.h"
+#include "devdb/server/SqliteUtil.h"
 #include "platform/db/DatabaseError.h"
 
 #include <QRandomGenerator>

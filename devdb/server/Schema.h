@@ -6,7 +6,7 @@
 namespace r120::devdb {
 
 // The development database's schemas: one SQLite file "<NAME>.db" per
-// schema in one folder. Their DDL is compiled in from devdb/schema/.
+// schema in one folder. Their DDL is compiled in from devdb/server/schema/.
 class Schema
 {
 public:

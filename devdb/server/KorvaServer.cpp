@@ -1,9 +1,9 @@
-#include "devdb/KorvaServer.h"
+#include "devdb/server/KorvaServer.h"
 
-#include "devdb/DestinationRule.h"
-#include "devdb/PasswordDigest.h"
-#include "devdb/Schema.h"
-#include "devdb/SqliteUtil_p.h"
+#include "devdb/server/DestinationRule.h"
+#include "devdb/server/PasswordDigest.h"
+#include "devdb/server/Schema.h"
+#include "devdb/server/SqliteUtil.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
 

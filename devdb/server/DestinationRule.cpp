@@ -1,6 +1,6 @@
-#include "devdb/DestinationRule.h"
+#include "devdb/server/DestinationRule.h"
 
-#include "devdb/SqliteUtil_p.h"
+#include "devdb/server/SqliteUtil.h"
 
 #include <QByteArray>
 #include <array>

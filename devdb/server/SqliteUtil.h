@@ -9,8 +9,8 @@
 #include <optional>
 #include <sqlite3.h>
 
-// Small helpers over the SQLite C API shared by the devdb sources. Every
-// failure becomes an r120::db::DatabaseError.
+// Small helpers over the SQLite C API shared by the server routines and the
+// demo generator. Every failure becomes an r120::db::DatabaseError.
 namespace r120::devdb::detail {
 
 using db::sqlite::DbHandle;

@@ -1,6 +1,6 @@
-#include "devdb/Schema.h"
+#include "devdb/server/Schema.h"
 
-#include "devdb/SqliteUtil_p.h"
+#include "devdb/server/SqliteUtil.h"
 #include "platform/db/DatabaseError.h"
 
 #include <QDir>

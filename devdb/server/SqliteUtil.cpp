@@ -1,4 +1,4 @@
-#include "devdb/SqliteUtil_p.h"
+#include "devdb/server/SqliteUtil.h"
 
 #include "platform/db/DatabaseError.h"
 
