@@ -11,6 +11,7 @@
 #include "platform/report/SubReport.h"
 #include "platform/report/SystemVariable.h"
 #include "platform/report/TextMetrics.h"
+#include "reports/quarters/run/FilterKey.h"
 #include "reports/quarters/run/QuartersDataSets.h"
 #include "reports/quarters/run/QuartersRun.h"
 #include "session/DatabaseUtils.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr QColor silver(0xC0, 0xC0, 0xC0);
 constexpr char countFormat[] = "#,0;-#,0";
-constexpr int keyLegenda = 5;
+constexpr int keyLegenda = keyNumber(FilterKey::Legenda);
 
 // Line height of a one-line text box at 8 points.
 constexpr double text8 = 3.4;

@@ -3,15 +3,16 @@
 #include "platform/db/Value.h"
 #include "platform/report/Document.h"
 #include "platform/report/Generator.h"
+#include "reports/quarters/run/FilterKey.h"
 #include "session/DatabaseUtils.h"
 
 namespace r120::quarters {
 
 namespace {
 
-constexpr int keyCamaras = 1;
-constexpr int keyDestinos = 3;
-constexpr int keyTipoPeca = 6;
+constexpr int keyCamaras = keyNumber(FilterKey::Camaras);
+constexpr int keyDestinos = keyNumber(FilterKey::Destinos);
+constexpr int keyTipoPeca = keyNumber(FilterKey::TipoPeca);
 
 bool isBlank(const QString &line)
 {

@@ -1,5 +1,7 @@
 #include "reports/quarters/run/QuartersSql.h"
 
+#include "reports/quarters/run/FilterKey.h"
+
 namespace r120::quarters::sql {
 
 namespace {
@@ -29,12 +31,14 @@ bool perRun(Core core)
 // opening parenthesis, which the caller writes.
 QStringList chosenChamberCodes(const QString &indent)
 {
-    return {QStringLiteral("(SELECT CI.NUMERO FROM KORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1"),
+    return {QStringLiteral("(SELECT CI.NUMERO FROM KORVA.CLAUSULA_IN CI WHERE CI.CHAVE = %1")
+                .arg(keyNumber(FilterKey::Camaras)),
             indent + QStringLiteral("UNION ALL"),
             indent + QStringLiteral("SELECT CC.CODIGO_CAMARA FROM KORVA_MAT.CAMARA CC"),
             indent
                 + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM KORVA.CLAUSULA_IN CK WHERE "
-                                 "CK.CHAVE = 1))")};
+                                 "CK.CHAVE = %1))")
+                      .arg(keyNumber(FilterKey::Camaras))};
 }
 
 // The band-split flag of the purchase order's company (no parameters row
@@ -62,11 +66,13 @@ QStringList quarterFilters(const QString &indent)
     return {
         indent
             + QStringLiteral("AND ((:filtrarProcedencia = 1 AND DA.SIGLA IN (SELECT CP.CARACTER "
-                             "FROM KORVA.CLAUSULA_IN CP WHERE CP.CHAVE = 3))"),
+                             "FROM KORVA.CLAUSULA_IN CP WHERE CP.CHAVE = %1))")
+                  .arg(keyNumber(FilterKey::Destinos)),
         indent + QStringLiteral("     OR :filtrarProcedencia = 0)"),
         indent
             + QStringLiteral("AND ((:filtrar_tipo_peca = 1 AND Q.TIPO_PECA IN (SELECT CT.NUMERO "
-                             "FROM KORVA.CLAUSULA_IN CT WHERE CT.CHAVE = 6))"),
+                             "FROM KORVA.CLAUSULA_IN CT WHERE CT.CHAVE = %1))")
+                  .arg(keyNumber(FilterKey::TipoPeca)),
         indent + QStringLiteral("     OR :filtrar_tipo_peca = 0)")};
 }
 
@@ -331,7 +337,8 @@ QStringList relatorio()
         QStringLiteral("       TRIM(USER) AS USUARIO,"),
         QStringLiteral("       H.ID_HISTORICO_ABERTURA_CAMARA,"),
         QStringLiteral("       NVL((SELECT SUBSTR(WM_CONCAT(CF.NUMERO), 1, 160) FROM "
-                       "KORVA.CLAUSULA_IN CF WHERE CF.CHAVE = 1),"),
+                       "KORVA.CLAUSULA_IN CF WHERE CF.CHAVE = %1),")
+            .arg(keyNumber(FilterKey::Camaras)),
         QStringLiteral("           '<Todas>') AS DESCRICAOFILTROCAMARA"),
         QStringLiteral("  FROM ("),
     };
@@ -420,7 +427,8 @@ QStringList legenda()
     return {QStringLiteral("SELECT A.SIGLA, A.DESCRICAO"),
             QStringLiteral("  FROM KORVA_PEC.DESTINO_ABATE A"),
             QStringLiteral(" WHERE A.SIGLA IN (SELECT CL.CARACTER FROM KORVA.CLAUSULA_IN CL WHERE "
-                           "CL.CHAVE = 5)"),
+                           "CL.CHAVE = %1)")
+                .arg(keyNumber(FilterKey::Legenda)),
             QStringLiteral(" ORDER BY A.PRIORIDADE")};
 }
 
@@ -438,7 +446,8 @@ QStringList camaraPicker()
         QStringLiteral("  FROM KORVA_MAT.CAMARA C"),
         QStringLiteral(" WHERE C.TIPO_CAMARA = 'C'"),
         QStringLiteral("   AND C.CODIGO_CAMARA NOT IN (SELECT CI.NUMERO FROM KORVA.CLAUSULA_IN CI "
-                       "WHERE CI.CHAVE = 1)"),
+                       "WHERE CI.CHAVE = %1)")
+            .arg(keyNumber(FilterKey::Camaras)),
         QStringLiteral("   AND EXISTS (SELECT 1 FROM KORVA_MAT.ENDERECO_ALMOXARIFADO E"),
         QStringLiteral("                 JOIN KORVA_MAT.ALMOXARIFADO A ON E.CODIGO_ALMOXARIFADO = "
                        "A.CODIGO_ALMOXARIFADO"),
@@ -458,7 +467,8 @@ QStringList destinoPicker()
         QStringLiteral("  from KORVA_PEC.destino_abate d"),
         QStringLiteral(" where d.tipo_destino = 'P'"),
         QStringLiteral("   and not exists (select 1 from KORVA.CLAUSULA_IN ci"),
-        QStringLiteral("                    where ci.chave = 3 and ci.caracter = d.sigla)"),
+        QStringLiteral("                    where ci.chave = %1 and ci.caracter = d.sigla)")
+            .arg(keyNumber(FilterKey::Destinos)),
         QStringLiteral(" order by d.prioridade"),
     };
 }
