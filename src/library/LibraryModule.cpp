@@ -195,12 +195,12 @@ void LibraryModule::libExit() noexcept
         s.app->shutDown();
 }
 
-void LibraryModule::exRDisponibilidadeQuartos(int modal)
+void LibraryModule::exRDisponibilidadeQuartos(bool modal)
 {
     TGlobal_Library &module = session();
     ui::LibraryApplication &app = *state().app;
     app.ensureApplication();
-    quarters::QuartersExport::open(app.windowOwner(), module.DBXConnection, (modal & 0xff) != 0);
+    quarters::QuartersExport::open(app.windowOwner(), module.DBXConnection, modal);
 }
 
 void LibraryModule::logExportFailure(const char *exportName, const char *message) noexcept

@@ -78,13 +78,13 @@ void QuartersRun::readPrintOption(double codigoEmpresa)
     ImprimiDataEmissao = m_dataSets.readPrintOption(codigoEmpresa);
 }
 
-void QuartersRun::CarregarFiltroProcedencia()
+void QuartersRun::CarregarFiltroProcedencia(const FilterPanel &panel)
 {
     db::Connection &conn = m_dataSets.connection();
     session::DeleteClausulaIn(conn, keyDestinos);
     filtrarProcedencia = 0;
     listaProcedenciaFiltro.clear();
-    for (const QString &line : m_panel.destinos) {
+    for (const QString &line : panel.destinos) {
         if (isBlank(line))
             continue;
         // as written: a code with blanks around it matches no destination
@@ -99,25 +99,25 @@ void QuartersRun::CarregarFiltroProcedencia()
         listaProcedenciaFiltro = QStringLiteral("<Todas>");
 }
 
-void QuartersRun::CarregarFiltroTipoPeca()
+void QuartersRun::CarregarFiltroTipoPeca(const FilterPanel &panel)
 {
     db::Connection &conn = m_dataSets.connection();
     session::DeleteClausulaIn(conn, keyTipoPeca);
-    filtrarTipoPeca = m_panel.filtrarTipoPeca ? 1 : 0;
-    if (m_panel.traseiro)
+    filtrarTipoPeca = panel.filtrarTipoPeca ? 1 : 0;
+    if (panel.traseiro)
         session::InsertClausulaIn(conn, keyTipoPeca, db::Value::fromUInt8(1));
-    if (m_panel.pontaAgulha)
+    if (panel.pontaAgulha)
         session::InsertClausulaIn(conn, keyTipoPeca, db::Value::fromUInt8(2));
-    if (m_panel.dianteiro)
+    if (panel.dianteiro)
         session::InsertClausulaIn(conn, keyTipoPeca, db::Value::fromUInt8(3));
-    filtrarTipoPeca = (m_panel.traseiro || m_panel.pontaAgulha || m_panel.dianteiro) ? 1 : 0;
+    filtrarTipoPeca = (panel.traseiro || panel.pontaAgulha || panel.dianteiro) ? 1 : 0;
 }
 
-void QuartersRun::CarregarFiltroCamara()
+void QuartersRun::CarregarFiltroCamara(const FilterPanel &panel)
 {
     db::Connection &conn = m_dataSets.connection();
     session::DeleteClausulaIn(conn, keyCamaras);
-    for (const QString &line : m_panel.camaras) {
+    for (const QString &line : panel.camaras) {
         if (isBlank(line))
             continue;
         session::InsertClausulaIn(conn, keyCamaras, db::Value::fromInt32(wholeNumber(line)));
@@ -135,12 +135,12 @@ void QuartersRun::prepare(const FilterPanel &panel)
     m_dataSets.beginRun();
     try {
         if (panel.filtrarTipoPeca)
-            CarregarFiltroTipoPeca();
+            CarregarFiltroTipoPeca(panel);
         else
             filtrarTipoPeca = 0; // key 6 stays as it is: the flag turns it off
 
-        CarregarFiltroProcedencia();
-        CarregarFiltroCamara();
+        CarregarFiltroProcedencia(panel);
+        CarregarFiltroCamara(panel);
         m_dataSets.openRelatorio(filters());
     } catch (...) {
         // the keys written so far stay, as the session's automatic commit

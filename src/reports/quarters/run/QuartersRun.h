@@ -76,20 +76,19 @@ public:
     // The same, page by page (a viewer shows the first page early).
     std::unique_ptr<report::Generator> generator();
 
-    // The panel of the last prepare(), or of setPanel() (the window's
-    // pickers write their keys from the panel as it stands).
+    // The panel of the last prepare().
     const FilterPanel &panel() const { return m_panel; }
-    void setPanel(const FilterPanel &panel) { m_panel = panel; }
     // The parameters every report query takes from the window.
     RunFilters filters() const;
 
-    // Key 3 from the destination lines; sets filtrarProcedencia and
-    // listaProcedenciaFiltro.
-    void CarregarFiltroProcedencia();
+    // The filter keys from `panel` as it stands (prepare() and the window's
+    // pickers write them). Key 3 from the destination lines; sets
+    // filtrarProcedencia and listaProcedenciaFiltro.
+    void CarregarFiltroProcedencia(const FilterPanel &panel);
     // Key 6 from the piece check boxes; sets filtrarTipoPeca.
-    void CarregarFiltroTipoPeca();
-    // Key 1 from the chamber lines.
-    void CarregarFiltroCamara();
+    void CarregarFiltroTipoPeca(const FilterPanel &panel);
+    // Key 1 from the chamber lines (InvalidInteger).
+    void CarregarFiltroCamara(const FilterPanel &panel);
     // Reads the company's print option into ImprimiDataEmissao.
     void readPrintOption(double codigoEmpresa);
 

@@ -341,36 +341,31 @@ void TF_RDisponibilidadeQuartos::cbFiltroTipoPecaClick()
 
 void TF_RDisponibilidadeQuartos::CarregarFiltroProcedencia()
 {
-    m_run.setPanel(filterPanel());
-    m_run.CarregarFiltroProcedencia();
+    m_run.CarregarFiltroProcedencia(filterPanel());
 }
 
 void TF_RDisponibilidadeQuartos::CarregarFiltroTipoPeca()
 {
-    m_run.setPanel(filterPanel());
-    m_run.CarregarFiltroTipoPeca();
+    m_run.CarregarFiltroTipoPeca(filterPanel());
 }
 
 void TF_RDisponibilidadeQuartos::btnCamaraClick()
 {
     // key 1 first, so that the picker leaves the listed chambers out
-    m_run.setPanel(filterPanel());
-    m_run.CarregarFiltroCamara();
+    const FilterPanel panel = filterPanel();
+    m_run.CarregarFiltroCamara(panel);
     // the company and the day are bound: a date written into the text
     // would depend on the session's date format
     pick(edtCamara, sql::camaraPicker(),
          {{QStringLiteral("CODIGO_EMPRESA"), db::Value::fromDouble(currentLineCompany())},
           {QStringLiteral("DATA_ABATE"),
-           cxDateEditDataAbate->date().isValid()
-               ? db::Value::fromDateTime(db::datetime::fromDate(cxDateEditDataAbate->date()))
-               : db::Value::null()}});
+           panel.dataAbate ? db::Value::fromDateTime(*panel.dataAbate) : db::Value::null()}});
     edtCamaraExit();
 }
 
 void TF_RDisponibilidadeQuartos::b_pesquisaDestinoClick()
 {
-    m_run.setPanel(filterPanel());
-    m_run.CarregarFiltroProcedencia();
+    m_run.CarregarFiltroProcedencia(filterPanel());
     pick(edtDestinos, sql::destinoPicker(), {});
     edtDestinosExit();
 }
