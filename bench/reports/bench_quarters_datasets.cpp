@@ -97,9 +97,9 @@ int main(int argc, char *argv[])
         t.restart();
     }
     quarters::RunFilters filters;
-    filters.idLinhaProducao = busiest.line;
-    filters.dataAbate = db::datetime::fromDate(busiest.date);
-    filters.dataBase = *filters.dataAbate + 2;
+    filters.panel.linhaProducao = busiest.line;
+    filters.panel.dataAbate = db::datetime::fromDate(busiest.date);
+    filters.panel.dataBase = *filters.panel.dataAbate + 2;
 
     double cpu = cpuMs();
     auto cpuLap = [&cpu] {

@@ -160,7 +160,7 @@ struct QuartersDataSets::RunRows
 
     bool readFor(const db::Value &linha, const db::Value &abate, const RunFilters &f) const
     {
-        return idLinha == linha && dataAbate == abate && dataBase == f.dataBase
+        return idLinha == linha && dataAbate == abate && dataBase == f.panel.dataBase
             && filtrarProcedencia == f.filtrarProcedencia && filtrarTipoPeca == f.filtrarTipoPeca;
     }
 };
@@ -263,9 +263,9 @@ void QuartersDataSets::openRelatorio(const RunFilters &filters)
         m_runRows.reset();
         cds_Relatorio.close();
         Q_Relatorio.paramByName(QStringLiteral("ID_LINHA_PRODUCAO"))
-            .setAsFloat(filters.idLinhaProducao);
-        setDate(Q_Relatorio, "DATA_ABATE", filters.dataAbate);
-        setDate(Q_Relatorio, "DATA_BASE", filters.dataBase);
+            .setAsFloat(filters.panel.linhaProducao);
+        setDate(Q_Relatorio, "DATA_ABATE", filters.panel.dataAbate);
+        setDate(Q_Relatorio, "DATA_BASE", filters.panel.dataBase);
         setFilterFlags(Q_Relatorio, filters);
         cds_Relatorio.open();
     });
@@ -293,7 +293,7 @@ void QuartersDataSets::openChamber(const RunFilters &filters)
             auto fresh = std::make_unique<RunRows>();
             fresh->idLinha = idLinha;
             fresh->dataAbate = dataAbate;
-            fresh->dataBase = filters.dataBase;
+            fresh->dataBase = filters.panel.dataBase;
             fresh->filtrarProcedencia = filters.filtrarProcedencia;
             fresh->filtrarTipoPeca = filters.filtrarTipoPeca;
 
@@ -305,7 +305,7 @@ void QuartersDataSets::openChamber(const RunFilters &filters)
             Q_Classificado.paramByName(QStringLiteral("ID_LINHA_PRODUCAO"))
                 .setAsFloat(idLinha.toDouble());
             Q_Classificado.paramByName(QStringLiteral("DATA_ABATE")).setValue(dataAbate);
-            setDate(Q_Classificado, "DATA_BASE", filters.dataBase);
+            setDate(Q_Classificado, "DATA_BASE", filters.panel.dataBase);
             setFilterFlags(Q_Classificado, filters);
             fresh->classificado.read(Q_Classificado.fetchAll(), "Q_Classificado",
                                      {"SEQ_LOTE", "SEQUENCIA_ABATE", "BANDA"}, false);
@@ -331,9 +331,9 @@ void QuartersDataSets::openResumo(const RunFilters &filters)
         renewSnapshot();
         cds_Resumo.close();
         Q_Resumo.paramByName(QStringLiteral("ID_LINHA_PRODUCAO"))
-            .setAsFloat(filters.idLinhaProducao);
-        setDate(Q_Resumo, "DATA_ABATE", filters.dataAbate);
-        setDate(Q_Resumo, "DATA_BASE", filters.dataBase);
+            .setAsFloat(filters.panel.linhaProducao);
+        setDate(Q_Resumo, "DATA_ABATE", filters.panel.dataAbate);
+        setDate(Q_Resumo, "DATA_BASE", filters.panel.dataBase);
         setFilterFlags(Q_Resumo, filters);
         cds_Resumo.open();
     });

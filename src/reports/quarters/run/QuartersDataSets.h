@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
+#include "reports/quarters/run/FilterPanel.h"
 
 #include <memory>
 #include <optional>
@@ -12,13 +13,12 @@ class Connection;
 
 namespace r120::quarters {
 
-// What a run of the report filters on: the chosen line, the two dates
-// (absent when the date box is empty) and the two filter flags.
+// What a run's statements bind: the panel (its line and its two dates,
+// absent when the date box is empty) and which of the filter keys the run
+// wrote are in force.
 struct RunFilters
 {
-    double idLinhaProducao = 0;
-    std::optional<double> dataAbate;
-    std::optional<double> dataBase;
+    FilterPanel panel;
     qint16 filtrarProcedencia = 0; // 1: destination codes in filter key 3
     qint16 filtrarTipoPeca = 0; // 1: piece types in filter key 6
 };

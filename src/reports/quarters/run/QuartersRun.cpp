@@ -65,9 +65,7 @@ QuartersRun::~QuartersRun() = default;
 RunFilters QuartersRun::filters() const
 {
     RunFilters f;
-    f.idLinhaProducao = m_panel.linhaProducao;
-    f.dataAbate = m_panel.dataAbate;
-    f.dataBase = m_panel.dataBase;
+    f.panel = m_panel;
     f.filtrarProcedencia = filtrarProcedencia;
     f.filtrarTipoPeca = filtrarTipoPeca;
     return f;

@@ -15,21 +15,6 @@ class Generator;
 
 namespace r120::quarters {
 
-// The filter panel as the user left it when asking for the report.
-struct FilterPanel
-{
-    double linhaProducao = 0; // key value of DBLookupComboBoxLinha
-    std::optional<double> dataAbate; // cxDateEditDataAbate; none when empty
-    std::optional<double> dataBase; // edtDataBase; none when empty
-    QStringList camaras; // edtCamara, line by line as typed
-    QStringList destinos; // edtDestinos, line by line as typed
-    bool filtrarTipoPeca = false; // cbFiltroTipoPeca
-    bool traseiro = false; // cbTraseiro
-    bool pontaAgulha = false; // cbPontaAgulha
-    bool dianteiro = false; // cbDianteiro
-    bool imprimirNumeroEtiqueta = false; // chkImprimirNumeroEtiqueta
-};
-
 // "Filtrar Tipo Peça" checked without any piece: the window shows the
 // message in a warning box and the run ends without touching anything.
 class PieceTypeRequired : public ui::Error
