@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devdb/DemoPlant.h"
+#include "devdb/demo/DemoPlant.h"
 
 #include <QElapsedTimer>
 #include <QFile>

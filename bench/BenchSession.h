@@ -1,10 +1,10 @@
 #pragma once
 
 #include "bench/BenchPlant.h"
-#include "devdb/KorvaServer.h"
+#include "devdb/server/KorvaServer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "session/U_Global_Library.h"
 
 #include <QTextStream>

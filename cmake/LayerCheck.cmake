@@ -8,9 +8,13 @@
 #
 #   6 apps          apps/host, apps/r120
 #   5 library       src/library
-#   4 reports       src/reports/quarters (+ tables, which reads the report)
+#   4 reports       src/reports/quarters/run (the report without a window),
+#                   src/reports/quarters/window (the window over the run),
+#                   src/reports/quarters/tables (the run's data as tables)
 #   3 search/forms  src/search, src/forms
-#   2 session       src/session, devdb, src/integration
+#   2 session       src/session, src/integration, devdb/server (the embedded
+#                   server's routines), devdb/demo (the demo plant, over
+#                   the server)
 #   1 platform      src/platform/db, src/platform/report (reads data sets),
 #                   src/platform/ui
 #
@@ -38,12 +42,14 @@ set(R120_ROOMS
     "1|src/platform/report|src/platform/db"
     "1|src/platform/ui|"
     "2|src/session|"
-    "2|devdb|"
+    "2|devdb/server|"
+    "2|devdb/demo|devdb/server"
     "2|src/integration|"
     "3|src/forms|"
     "3|src/search|"
-    "4|src/reports/quarters|"
-    "4|src/reports/quarters/tables|src/reports/quarters"
+    "4|src/reports/quarters/run|"
+    "4|src/reports/quarters/window|src/reports/quarters/run"
+    "4|src/reports/quarters/tables|src/reports/quarters/run"
     "5|src/library|"
     "6|apps/host|"
     "6|apps/r120|")

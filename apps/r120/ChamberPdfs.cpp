@@ -2,8 +2,8 @@
 
 #include "platform/db/Query.h"
 #include "platform/report/Document.h"
-#include "reports/quarters/QuartersDataSets.h"
-#include "reports/quarters/QuartersSql.h"
+#include "reports/quarters/run/QuartersDataSets.h"
+#include "reports/quarters/run/QuartersSql.h"
 
 #include <QHash>
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "apps/r120/CommandText.h"
 #include "apps/r120/NativeFiles.h"
-#include "devdb/DemoPlant.h"
+#include "devdb/demo/DemoPlant.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DateTime.h"
 

@@ -7,7 +7,7 @@
 //   R120_TEST_KILL_STEP=N       the process is killed (SIGKILL) at operation N
 // The steps of "demo-db"'s swap count the same way.
 #include "apps/r120/OutputSet.h"
-#include "devdb/DemoPlant.h"
+#include "devdb/demo/DemoPlant.h"
 
 #include <csignal>
 #include <cstdio>

@@ -4,9 +4,9 @@
 //
 //   bench_devdb [--head N] [--chambers N] [--days N] [--seed N] [--keep FOLDER]
 
-#include "devdb/DemoPlant.h"
-#include "devdb/KorvaServer.h"
-#include "devdb/Schema.h"
+#include "devdb/demo/DemoPlant.h"
+#include "devdb/server/KorvaServer.h"
+#include "devdb/server/Schema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 

@@ -13,7 +13,7 @@
 #include "platform/db/DateTime.h"
 #include "platform/report/Viewer.h"
 #include "platform/ui/RegionalSettings.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "session/U_Global_Library.h"
 
 #include <QAbstractScrollArea>

@@ -9,11 +9,11 @@
 //   bench_quarters_datasets [--head N] [--chambers N] [--days N] [--keep FOLDER] [--plans]
 #include "bench/BenchPlant.h"
 #include "bench/BenchSession.h"
-#include "devdb/KorvaServer.h"
+#include "devdb/server/KorvaServer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
-#include "reports/quarters/QuartersDataSets.h"
+#include "reports/quarters/run/QuartersDataSets.h"
 #include "session/DatabaseUtils.h"
 
 #include <QCoreApplication>
@@ -97,9 +97,9 @@ int main(int argc, char *argv[])
         t.restart();
     }
     quarters::RunFilters filters;
-    filters.idLinhaProducao = busiest.line;
-    filters.dataAbate = db::datetime::fromDate(busiest.date);
-    filters.dataBase = *filters.dataAbate + 2;
+    filters.panel.linhaProducao = busiest.line;
+    filters.panel.dataAbate = db::datetime::fromDate(busiest.date);
+    filters.panel.dataBase = *filters.panel.dataAbate + 2;
 
     double cpu = cpuMs();
     auto cpuLap = [&cpu] {

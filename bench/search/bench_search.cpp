@@ -6,9 +6,9 @@
 // inverting every mark and collecting the 20,000 marked rows on OK.
 //
 //   bench_search [--rows N] [--uses N]
-#include "devdb/Accounts.h"
-#include "devdb/KorvaServer.h"
-#include "devdb/Schema.h"
+#include "devdb/demo/Accounts.h"
+#include "devdb/server/KorvaServer.h"
+#include "devdb/server/Schema.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/U_Global_Library.h"
 

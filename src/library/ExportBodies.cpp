@@ -21,7 +21,7 @@ void ExportBodies::libExit()
 
 void ExportBodies::exRDisponibilidadeQuartos(int modal)
 {
-    LibraryModule::exRDisponibilidadeQuartos(modal);
+    LibraryModule::exRDisponibilidadeQuartos(modal != 0);
 }
 
 void ExportBodies::logFailure(const char *exportName, const char *message) noexcept

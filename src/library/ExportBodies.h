@@ -12,6 +12,8 @@ public:
     static void dbSyncXE(const char *settings);
     static void setEmpresa(double codigoEmpresa);
     static void libExit();
+    // `modal` is the low byte of the host's flag, which the export masks
+    // where the value enters (0 to 255; any other bit never reaches here).
     static void exRDisponibilidadeQuartos(int modal);
 
     // The boundary's failure log: the daily log (ExportBoundary::FailureLog).

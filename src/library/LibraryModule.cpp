@@ -1,6 +1,6 @@
 #include "library/LibraryModule.h"
 
-#include "devdb/KorvaServer.h"
+#include "devdb/server/KorvaServer.h"
 #include "integration/MapeamentoJSON.h"
 #include "library/SettingsText.h"
 #include "platform/db/sqlite/EmbeddedServer.h"
@@ -8,8 +8,8 @@
 #include "platform/ui/LibraryApplication.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/RegionalSettings.h"
-#include "reports/quarters/QuartersExport.h"
-#include "reports/quarters/U_RDisponibilidadeQuartos.h"
+#include "reports/quarters/window/QuartersExport.h"
+#include "reports/quarters/window/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/DailyLog.h"
@@ -195,12 +195,12 @@ void LibraryModule::libExit() noexcept
         s.app->shutDown();
 }
 
-void LibraryModule::exRDisponibilidadeQuartos(int modal)
+void LibraryModule::exRDisponibilidadeQuartos(bool modal)
 {
     TGlobal_Library &module = session();
     ui::LibraryApplication &app = *state().app;
     app.ensureApplication();
-    quarters::QuartersExport::open(app.windowOwner(), module.DBXConnection, (modal & 0xff) != 0);
+    quarters::QuartersExport::open(app.windowOwner(), module.DBXConnection, modal);
 }
 
 void LibraryModule::logExportFailure(const char *exportName, const char *message) noexcept

@@ -32,8 +32,9 @@ public:
     // LibExit: destroys the two dialogs and Global_Library, in this order,
     // then runs the toolkit shut-down. Safe to call again.
     static void libExit() noexcept;
-    // Ex_F_RDisponibilidadeQuartos: only the low byte of `modal` counts.
-    static void exRDisponibilidadeQuartos(int modal);
+    // Ex_F_RDisponibilidadeQuartos: opens the window, modal or not (the
+    // export has kept only the low byte of the host's flag).
+    static void exRDisponibilidadeQuartos(bool modal);
 
     // An export's failure, as the boundary hands it to the host on Windows:
     // "<export>: <message>" in the daily log "R120_" beside the host's

@@ -9,8 +9,8 @@
 #include "platform/report/Viewer.h"
 #include "platform/ui/Error.h"
 #include "platform/ui/MessageService.h"
-#include "reports/quarters/QuartersExport.h"
-#include "reports/quarters/U_RDisponibilidadeQuartos.h"
+#include "reports/quarters/window/QuartersExport.h"
+#include "reports/quarters/window/U_RDisponibilidadeQuartos.h"
 #include "session/U_Global_Library.h"
 
 #include <QPrinter>
@@ -195,9 +195,9 @@ extern "C" R120_EXPORT int r120_test_live_datasets()
 
 #if defined(R120_REPORT_ENTRY_SYMBOL)
 // Test hook: the modal flag that Ex_F_RDisponibilidadeQuartos hands on to
-// the library module, so that a test calling the export through the host's
+// its body, so that a test calling the export through the host's
 // register convention can see the low byte of EDX arrive. The link routes
-// the export's call to the module through recordReportFlag (ld --wrap, see
+// the export's call to its body through recordReportFlag (ld --wrap, see
 // CMakeLists.txt); r120_test_take_report_flag returns the last flag, or -1
 // when no call came since the last look.
 

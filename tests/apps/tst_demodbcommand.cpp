@@ -3,8 +3,8 @@
 
 #include "support/StepLog.h"
 
-#include "devdb/DemoPlant.h"
-#include "devdb/Schema.h"
+#include "devdb/demo/DemoPlant.h"
+#include "devdb/server/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "support/StepLog.h"
 
-#include "devdb/DemoPlant.h"
+#include "devdb/demo/DemoPlant.h"
 
 #include <QCryptographicHash>
 #include <QDir>

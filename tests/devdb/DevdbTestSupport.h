@@ -3,8 +3,8 @@
 // Helpers shared by the devdb tests: sessions on a database folder through
 // the data-access layer, and raw SQL on one schema file.
 
-#include "devdb/KorvaServer.h"
-#include "devdb/Schema.h"
+#include "devdb/server/KorvaServer.h"
+#include "devdb/server/Schema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"

@@ -5,7 +5,7 @@
 #include "DevdbTestSupport.h"
 #include "support/Checks.h"
 
-#include "devdb/DemoPlant.h"
+#include "devdb/demo/DemoPlant.h"
 #include "support/Checks.h"
 
 #include <QCryptographicHash>

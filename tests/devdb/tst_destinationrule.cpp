@@ -3,7 +3,7 @@
 
 #include "DevdbTestSupport.h"
 
-#include "devdb/Accounts.h"
+#include "devdb/demo/Accounts.h"
 
 #include <QDir>
 #include <QTemporaryDir>

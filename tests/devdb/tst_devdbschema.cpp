@@ -2,7 +2,7 @@
 // report, its pickers and its utilities read, declared with Oracle types
 // the type map understands, and the indexes the report's joins need.
 
-#include "devdb/Schema.h"
+#include "devdb/server/Schema.h"
 #include "platform/db/DataType.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "support/Checks.h"
 #include "support/DevDatabase.h"
 
-#include "devdb/Accounts.h"
+#include "devdb/demo/Accounts.h"
 #include "platform/db/DateTime.h"
 
 #include <QTemporaryDir>

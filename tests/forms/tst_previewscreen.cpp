@@ -2,15 +2,15 @@
 // report of a demo plant's busiest day, opened through the report window's
 // preview command, and a screenshot of what the screen shows, saved as
 // preview-screenshot.png in the build folder for a person to look at.
-#include "devdb/DemoPlant.h"
-#include "devdb/KorvaServer.h"
+#include "devdb/demo/DemoPlant.h"
+#include "devdb/server/KorvaServer.h"
 #include "forms/C_Print_Form7.h"
 #include "forms/NumEdit.h"
 #include "forms/U_Preview7.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Viewer.h"
 #include "platform/ui/RegionalSettings.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "session/U_Global_Library.h"
 #include "support/Checks.h"
 

@@ -1,7 +1,7 @@
 #include "LoadedLibrary.h"
 
-#include "devdb/Accounts.h"
-#include "devdb/DemoPlant.h"
+#include "devdb/demo/Accounts.h"
+#include "devdb/demo/DemoPlant.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "devdb/DemoPlant.h"
+#include "devdb/demo/DemoPlant.h"
 
 #include <QFile>
 #include <QProcess>

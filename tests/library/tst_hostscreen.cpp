@@ -10,7 +10,7 @@
 // for a person to look at (CTest runs it under LANG=C.UTF-8 and under
 // LANG=pt_BR.UTF-8: the windows read Portuguese under both).
 
-#include "devdb/DemoPlant.h"
+#include "devdb/demo/DemoPlant.h"
 #include "support/Checks.h"
 
 #include <QDir>

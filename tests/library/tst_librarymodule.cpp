@@ -7,7 +7,7 @@
 #include "platform/ui/Error.h"
 #include "platform/ui/LibraryApplication.h"
 #include "platform/ui/RegionalSettings.h"
-#include "reports/quarters/U_RDisponibilidadeQuartos.h"
+#include "reports/quarters/window/U_RDisponibilidadeQuartos.h"
 #include "search/C_PesquisaGlobal7.h"
 #include "search/C_PesquisaGlobal7Report.h"
 #include "session/DailyLog.h"
@@ -166,7 +166,7 @@ private slots:
         // the error leaves, and the window made for the call goes with it.
         LibraryModule::load();
         const QString error
-            = r120::test::thrownMessage([] { LibraryModule::exRDisponibilidadeQuartos(1); });
+            = r120::test::thrownMessage([] { LibraryModule::exRDisponibilidadeQuartos(true); });
         QVERIFY2(error.contains(QStringLiteral("ORA-12154")), qPrintable(error));
         QCOMPARE(r120::quarters::F_RDisponibilidadeQuartos, nullptr);
         QVERIFY(r120::ui::LibraryApplication::instance());

@@ -1,7 +1,7 @@
 #include "support/Checks.h"
 #include "support/DevDatabase.h"
 
-#include "devdb/Accounts.h"
+#include "devdb/demo/Accounts.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/RegionalSettings.h"

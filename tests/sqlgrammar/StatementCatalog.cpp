@@ -2,7 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Value.h"
-#include "reports/quarters/QuartersSql.h"
+#include "reports/quarters/run/QuartersSql.h"
 #include "session/DatabaseUtils.h"
 #include "session/U_Global_Library.h"
 #include "support/DevDatabase.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "devdb/Accounts.h"
-#include "devdb/KorvaServer.h"
-#include "devdb/Schema.h"
+#include "devdb/demo/Accounts.h"
+#include "devdb/server/KorvaServer.h"
+#include "devdb/server/Schema.h"
 #include "support/TempDatabase.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "support/PlantFixture.h"
 
 // The window's filters for the fixture plant's slaughter day on its line,

@@ -1,12 +1,12 @@
 #include "platform/report/ReportTestSupport.h"
 #include "support/Checks.h"
 
-#include "devdb/DemoPlant.h"
-#include "devdb/KorvaServer.h"
+#include "devdb/demo/DemoPlant.h"
+#include "devdb/server/KorvaServer.h"
 #include "platform/db/DateTime.h"
 #include "platform/report/Document.h"
 #include "platform/report/PdfDevice.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "session/U_Global_Library.h"
 
 #include <QTemporaryDir>

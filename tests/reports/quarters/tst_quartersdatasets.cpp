@@ -1,7 +1,7 @@
-#include "devdb/DemoPlant.h"
 #include "devdb/DevdbTestSupport.h"
+#include "devdb/demo/DemoPlant.h"
 #include "platform/db/DateTime.h"
-#include "reports/quarters/QuartersDataSets.h"
+#include "reports/quarters/run/QuartersDataSets.h"
 #include "support/Checks.h"
 #include "support/PlantFixture.h"
 
@@ -17,9 +17,9 @@ namespace {
 RunFilters run(qint16 procedencia = 0, qint16 tipoPeca = 0)
 {
     RunFilters f;
-    f.idLinhaProducao = F::Line;
-    f.dataAbate = F::Day;
-    f.dataBase = F::Day + 2;
+    f.panel.linhaProducao = F::Line;
+    f.panel.dataAbate = F::Day;
+    f.panel.dataBase = F::Day + 2;
     f.filtrarProcedencia = procedencia;
     f.filtrarTipoPeca = tipoPeca;
     return f;
@@ -487,17 +487,17 @@ void tst_QuartersDataSets::badInputNeverShowsOtherRows()
     plant.add(F::Quarter(1, 1).banda(1));
     QuartersDataSets ds(plant.connection());
     RunFilters f = run();
-    f.dataAbate.reset(); // an empty date box
+    f.panel.dataAbate.reset(); // an empty date box
     ds.openRelatorio(f);
     QCOMPARE(ds.cds_Relatorio.recordCount(), 0);
     f = run();
-    f.idLinhaProducao = 20; // another company's line
+    f.panel.linhaProducao = 20; // another company's line
     ds.openRelatorio(f);
     QCOMPARE(ds.cds_Relatorio.recordCount(), 0);
     ds.openResumo(f);
     QCOMPARE(ds.cds_Resumo.recordCount(), 0);
     f = run();
-    f.dataBase.reset(); // no base date: only quarters that never left count
+    f.panel.dataBase.reset(); // no base date: only quarters that never left count
     ds.openRelatorio(run());
     ds.openChamber(f);
     QCOMPARE(ds.cds_classificado.recordCount(), 1);
@@ -634,9 +634,9 @@ void tst_QuartersDataSets::sameRowsWithoutTheDayIndex()
     options.rolePassword = "role-pw";
     const devdb::DemoPlantSummary summary = devdb::createDemoPlant(dir.path(), options);
     RunFilters f;
-    f.idLinhaProducao = line;
-    f.dataAbate = db::datetime::fromDate(summary.days.first().date);
-    f.dataBase = *f.dataAbate + baseDays;
+    f.panel.linhaProducao = line;
+    f.panel.dataAbate = db::datetime::fromDate(summary.days.first().date);
+    f.panel.dataBase = *f.panel.dataAbate + baseDays;
 
     const QStringList withIndexes = wholeReport(dir.path(), f);
     QVERIFY(withIndexes.size() > 20);

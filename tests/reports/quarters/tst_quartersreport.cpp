@@ -7,7 +7,7 @@
 #include "platform/report/DataText.h"
 #include "platform/report/Document.h"
 #include "platform/report/PdfDevice.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 
 #include <QBuffer>
 #include <QImage>

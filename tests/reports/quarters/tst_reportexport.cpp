@@ -1,10 +1,10 @@
 #include "XlsxReader.h"
 #include "support/Checks.h"
 
-#include "devdb/DemoPlant.h"
-#include "devdb/KorvaServer.h"
+#include "devdb/demo/DemoPlant.h"
+#include "devdb/server/KorvaServer.h"
 #include "platform/db/DateTime.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "reports/quarters/tables/CsvTables.h"
 #include "reports/quarters/tables/XlsxTables.h"
 #include "session/U_Global_Library.h"

@@ -9,8 +9,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/report/Generator.h"
-#include "reports/quarters/QuartersDataSets.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersDataSets.h"
+#include "reports/quarters/run/QuartersRun.h"
 #include "support/Checks.h"
 #include "support/PlantFixture.h"
 

@@ -1,7 +1,7 @@
 #include "reports/quarters/tables/QuartersTables.h"
 
 #include "platform/db/Field.h"
-#include "reports/quarters/QuartersRun.h"
+#include "reports/quarters/run/QuartersRun.h"
 
 #include <array>
 

@@ -1,3 +1,3 @@
 #pragma once
 #include "generated_by_the_build.h"
-#include "reports/quarters/Report.h"
+#include "reports/quarters/run/Report.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The demo plant stands on the server beside it.
+#include "devdb/server/Server.h"

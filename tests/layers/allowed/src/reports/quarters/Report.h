@@ -1,3 +1,0 @@
-#pragma once
-#include "forms/Form.h"
-#include "platform/report/Band.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "platform/report/Band.h"
+#include "session/Session.h"

@@ -1,0 +1,4 @@
+#pragma once
+// The window stands over the run beside it.
+#include "forms/Form.h"
+#include "reports/quarters/run/Report.h"
