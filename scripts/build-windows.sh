@@ -2,8 +2,8 @@
 # The Windows build from a prebuilt dependency kit, for one target:
 #   scripts/build-windows.sh i686|x86_64
 # Unpacks ../shared/toolchains/windows-kit/kit-TARGET.tar.xz into BUILD/kit (once; or uses the
-# unpacked kit named by R120_WINDOWS_KIT), configures with cmake/TARGET-w64-mingw32.cmake and
-# builds into ./build-windows-TARGET (or $R120_BUILD_WINDOWS_DIR-TARGET): r120.dll, r120-host.exe,
+# unpacked kit named by R120_WINDOWS_KIT), configures with CMakePresets.json's windows-TARGET
+# (cmake/TARGET-w64-mingw32.cmake) and builds into ./build-windows-TARGET (or $R120_BUILD_WINDOWS_DIR-TARGET): r120.dll, r120-host.exe,
 # r120.exe and, for x86_64 (whose programs run here under wine64), the library's test build
 # and the suites that run on Windows (scripts/test-windows.sh runs them).
 set -euo pipefail
@@ -52,12 +52,12 @@ launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+type=()
+[ -z "${R120_BUILD_TYPE:-}" ] || type=(-DCMAKE_BUILD_TYPE="$R120_BUILD_TYPE")
+R120_WINDOWS_KIT=$kit cmake --preset "windows-$target" -B "$build" "${type[@]}" "${launcher[@]}" \
+    >"$build/configure.log" || { cat "$build/configure.log"; exit 1; }
 tests=OFF
 [ "$target" = x86_64 ] && tests=ON
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$target-w64-mingw32.cmake" \
-    -DR120_WINDOWS_KIT="$kit" -DCMAKE_BUILD_TYPE="${R120_BUILD_TYPE:-RelWithDebInfo}" \
-    -DR120_BUILD_TESTS=$tests -DR120_BUILD_BENCH=OFF "${launcher[@]}" >"$build/configure.log" \
-    || { cat "$build/configure.log"; exit 1; }
 targets=(r120 r120-host r120_cli)
 if [ "$tests" = ON ]; then
     known=$(cd "$build" && ctest -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: tst_//p')

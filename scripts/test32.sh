@@ -2,8 +2,8 @@
 # The 32-bit x86 build: installs what is missing (Debian's i386 multiarch
 # packages beside the native ones, and qemu-user where the kernel cannot run
 # 32-bit programs), builds the library, its test build, the sample host and
-# the 32-bit suites into ./build-i386 (or $R120_BUILD32_DIR) and runs them
-# offscreen.
+# the 32-bit suites into ./build-i386 (or $R120_BUILD32_DIR; CMakePresets.json's
+# i386 configuration) and runs them offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -36,8 +36,9 @@ if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
 fi
 
 build="${R120_BUILD32_DIR:-build-i386}"
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE="${R120_BUILD_TYPE:-RelWithDebInfo}" -DR120_BUILD_BENCH=OFF >/dev/null
+type=()
+[ -z "${R120_BUILD_TYPE:-}" ] || type=(-DCMAKE_BUILD_TYPE="$R120_BUILD_TYPE")
+cmake --preset i386 -B "$build" "${type[@]}" >/dev/null
 known=$(cd "$build" && ctest -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: tst_//p')
 tests=("${required[@]}")
 for t in "${optional[@]}"; do
