@@ -269,14 +269,12 @@ echo "screens: $((SECONDS - start)) s"
 part_done
 
 part "x86_64: the suites under wine64 (CTest's emulator)"
-# The suites scripts/build-windows.sh built (those that run on Windows).
-built=()
-[ -f "$w64/windows-suites.txt" ] && mapfile -t built <"$w64/windows-suites.txt"
-if [ ${#built[@]} -eq 0 ]; then
-    fail "no suite was built for x86_64"
+# The suites labelled windows, which scripts/build-windows.sh built.
+count=$(cd "$w64" && ctest -N -L '^windows$' | sed -n 's/^Total Tests: //p')
+if [ "${count:-0}" -eq 0 ]; then
+    fail "no suite carries the label windows in the x86_64 build"
 else
-    regex="^($(IFS='|'; echo "${built[*]}"))\$"
-    (cd "$w64" && QT_QPA_PLATFORM=offscreen timeout 1500 ctest --output-on-failure -j2 -R "$regex") \
+    (cd "$w64" && QT_QPA_PLATFORM=offscreen timeout 1500 ctest --output-on-failure -j2 -L '^windows$') \
         || fail "a suite failed under wine64"
 fi
 stop_wine
