@@ -124,7 +124,7 @@ x86_64-w64-mingw32-g++ "${cxxflags[@]}" -shared -static-libgcc -static-libstdc++
     src/library/Exports.cpp src/library/ExportBoundary.cpp tests/windows/TestBodies.cpp \
     tests/windows/TestExports.cpp -o "$boundary/r120-boundary-test.dll"
 x86_64-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -Werror tests/windows/boundary_host.c \
-    -o "$boundary/boundary_host.exe"
+    tests/windows/host_common.c -o "$boundary/boundary_host.exe"
 status=0
 # The first run creates the prefix (about a minute on a slow machine).
 # The posix thread model's libwinpthread-1.dll comes from the kit (cmake/wine-run.sh).
@@ -147,7 +147,7 @@ part_done
 
 part "x86_64: r120.dll under a C host, on the demo plant (wine64 on Xvfb)"
 x86_64-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -Werror tests/windows/library_host.c \
-    -o "$w64/library_host.exe"
+    tests/windows/host_common.c -o "$w64/library_host.exe"
 # The C runtime of the host is Windows' own: no MinGW runtime DLL in its imports.
 host_imports=$(x86_64-w64-mingw32-objdump -p "$w64/library_host.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
 ! grep -qi 'libstdc\|libgcc\|winpthread' <<<"$host_imports" || fail "the C host imports a MinGW runtime"
