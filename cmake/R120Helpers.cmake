@@ -83,9 +83,9 @@ endfunction()
 #     no-i386-x-server     runs on a real X server under xvfb-run;
 #     no-i386-tree-check   checks the source tree, not a built program: the
 #                          native build runs it;
-#     no-i386-untried      nothing known keeps it from the emulator, but it has
-#                          not been run there yet: drop the label once it passes
-#                          under scripts/test32.sh.
+#     no-i386-emulator-memory  measures the process's resident memory, which
+#                          under qemu-i386 holds the emulator's own translated
+#                          code too (it grows by tens of MB over a run).
 # A test named here that does not exist stops the configure.
 function(r120_label_tests)
     cmake_parse_arguments(ARG "" "" "TESTS" ${ARGN})
@@ -94,7 +94,7 @@ function(r120_label_tests)
         message(FATAL_ERROR "r120_label_tests needs labels and TESTS")
     endif()
     foreach(label ${labels})
-        if(NOT label MATCHES "^(windows|no-i386-(qprocess|odbc-server|x-server|tree-check|untried))$")
+        if(NOT label MATCHES "^(windows|no-i386-(qprocess|odbc-server|x-server|tree-check|emulator-memory))$")
             message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: unknown test label '${label}' "
                 "(cmake/R120Helpers.cmake lists the labels and what each means)")
         endif()
