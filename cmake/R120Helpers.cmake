@@ -48,11 +48,11 @@ function(r120_add_module name)
     endif()
 endfunction()
 
-# r120_add_test(subject SOURCES... [DEPS targets...])
+# r120_add_test(subject SOURCES... [DEPS targets...] [LABELS labels...])
 # Creates tst_<subject>, a Qt Test executable, and registers it with CTest to
-# run offscreen.
+# run offscreen, with the CTest labels given (see r120_label_tests).
 function(r120_add_test subject)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
     set(target tst_${subject})
     r120_check_sources(${ARG_SOURCES})
     add_executable(${target} ${ARG_SOURCES})
@@ -62,4 +62,42 @@ function(r120_add_test subject)
     set_tests_properties(${target} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;R120_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
         TIMEOUT 300)
+    if(ARG_LABELS)
+        r120_label_tests(${ARG_LABELS} TESTS ${target})
+    endif()
+endfunction()
+
+# r120_label_tests(labels... TESTS tests...)
+# Adds CTest labels to tests of the current folder. The scripts choose suites
+# by label, never by name:
+#   windows              the x86_64 Windows build builds it and runs it under
+#                        wine64 (scripts/build-windows.sh, scripts/test-windows.sh);
+#   no-i386-<reason>     the 32-bit build (scripts/test32.sh) leaves it out, for
+#                        the reason the label names:
+#     no-i386-qprocess     starts a program through QProcess (the r120 tool,
+#                          the host, pdftotext, unzip, node), which the
+#                          user-mode emulator qemu-i386 cannot run;
+#     no-i386-odbc-server  needs its own PostgreSQL server behind the 64-bit
+#                          ODBC driver (tests/support/PostgresCluster.h), which
+#                          it starts through QProcess;
+#     no-i386-x-server     runs on a real X server under xvfb-run;
+#     no-i386-tree-check   checks the source tree, not a built program: the
+#                          native build runs it;
+#     no-i386-emulator-memory  measures the process's resident memory, which
+#                          under qemu-i386 holds the emulator's own translated
+#                          code too (it grows by tens of MB over a run).
+# A test named here that does not exist stops the configure.
+function(r120_label_tests)
+    cmake_parse_arguments(ARG "" "" "TESTS" ${ARGN})
+    set(labels ${ARG_UNPARSED_ARGUMENTS})
+    if(NOT labels OR NOT ARG_TESTS)
+        message(FATAL_ERROR "r120_label_tests needs labels and TESTS")
+    endif()
+    foreach(label ${labels})
+        if(NOT label MATCHES "^(windows|no-i386-(qprocess|odbc-server|x-server|tree-check|emulator-memory))$")
+            message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: unknown test label '${label}' "
+                "(cmake/R120Helpers.cmake lists the labels and what each means)")
+        endif()
+    endforeach()
+    set_property(TEST ${ARG_TESTS} APPEND PROPERTY LABELS ${labels})
 endfunction()

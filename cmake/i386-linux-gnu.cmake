@@ -1,6 +1,6 @@
 # Toolchain for the 32-bit x86 build on a 64-bit Debian, with the i386
 # multiarch packages (see scripts/test32.sh):
-#   cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake
+#   cmake --preset i386 (CMakePresets.json: build-i386)
 # The compilers are the native ones with -m32; moc, rcc and uic stay the
 # 64-bit tools (Debian's i386 Qt CMake files point at /usr/lib/qt5/bin).
 # Where the kernel cannot run 32-bit programs, tests run under qemu-i386.

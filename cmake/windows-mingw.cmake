@@ -2,9 +2,8 @@
 # i686-w64-mingw32.cmake): Debian's MinGW-w64 compilers, posix thread model
 # (the kit's Qt is built with it and imports libwinpthread-1.dll), and the
 # dependency kit of ../shared/toolchains/windows-kit unpacked in R120_WINDOWS_KIT:
-#   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
-#         -DR120_WINDOWS_KIT=/path/to/unpacked/kit
-# scripts/build-windows.sh TARGET unpacks the kit and configures this way.
+#   R120_WINDOWS_KIT=/path/to/unpacked/kit cmake --preset windows-x86_64
+# (CMakePresets.json); scripts/build-windows.sh TARGET unpacks the kit and configures this way.
 set(CMAKE_SYSTEM_NAME Windows)
 set(_r120_triple ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
 

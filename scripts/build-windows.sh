@@ -2,10 +2,10 @@
 # The Windows build from a prebuilt dependency kit, for one target:
 #   scripts/build-windows.sh i686|x86_64
 # Unpacks ../shared/toolchains/windows-kit/kit-TARGET.tar.xz into BUILD/kit (once; or uses the
-# unpacked kit named by R120_WINDOWS_KIT), configures with cmake/TARGET-w64-mingw32.cmake and
-# builds into ./build-windows-TARGET (or $R120_BUILD_WINDOWS_DIR-TARGET): r120.dll, r120-host.exe,
+# unpacked kit named by R120_WINDOWS_KIT), configures with CMakePresets.json's windows-TARGET
+# (cmake/TARGET-w64-mingw32.cmake) and builds into ./build-windows-TARGET (or $R120_BUILD_WINDOWS_DIR-TARGET): r120.dll, r120-host.exe,
 # r120.exe and, for x86_64 (whose programs run here under wine64), the library's test build
-# and the suites that run on Windows (scripts/test-windows.sh runs them).
+# and the suites labelled windows (scripts/test-windows.sh runs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/build-windows.sh i686|x86_64}
@@ -36,36 +36,23 @@ else
     fi
 fi
 
-# Suites of the x86_64 build that run under wine64 (they load the library or its modules in
-# their own process); suites that start Linux programs (pdftotext, the host) stay native.
-windows_suites=(
-    abi exportboundary exports librarymodule settingstext
-    globallibrary databaseutils dailylog deploymentsettings
-    value params connection dataset sqlitedriver oracledialect oraclefunctions
-    displayformat textmetrics pagination
-    ansicodepage regionalsettings messageservice handlerguard libraryapplication
-    devdbschema korvaserver destinationrule demoplant
-    mapeamentojson quartersdatasets
-)
-
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+type=()
+[ -z "${R120_BUILD_TYPE:-}" ] || type=(-DCMAKE_BUILD_TYPE="$R120_BUILD_TYPE")
+R120_WINDOWS_KIT=$kit cmake --preset "windows-$target" -B "$build" "${type[@]}" "${launcher[@]}" \
+    >"$build/configure.log" || { cat "$build/configure.log"; exit 1; }
 tests=OFF
 [ "$target" = x86_64 ] && tests=ON
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$target-w64-mingw32.cmake" \
-    -DR120_WINDOWS_KIT="$kit" -DCMAKE_BUILD_TYPE="${R120_BUILD_TYPE:-RelWithDebInfo}" \
-    -DR120_BUILD_TESTS=$tests -DR120_BUILD_BENCH=OFF "${launcher[@]}" >"$build/configure.log" \
-    || { cat "$build/configure.log"; exit 1; }
 targets=(r120 r120-host r120_cli)
 if [ "$tests" = ON ]; then
-    known=$(cd "$build" && ctest -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: tst_//p')
-    for t in "${windows_suites[@]}"; do
-        if grep -qx "$t" <<<"$known"; then targets+=("tst_$t"); fi
-    done
-    targets+=(r120_testbuild)
+    # The suites that run under wine64 carry the label windows (they load the library or its
+    # modules in their own process); suites that start Linux programs (pdftotext, the host)
+    # stay native. Each suite's program has the suite's name.
+    mapfile -t suites < <(cd "$build" && ctest -N -L '^windows$' | sed -n 's/^ *Test *#[0-9]*: \(tst_[a-z0-9_]*\)$/\1/p')
+    targets+=("${suites[@]}" r120_testbuild)
 fi
-printf '%s\n' "${targets[@]}" | grep '^tst_' >"$build/windows-suites.txt" || true
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 echo "built for $target in $build"

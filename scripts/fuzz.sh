@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The fuzz job: installs clang and its libFuzzer runtime from Debian,
-# builds the fuzz targets (fuzz/, everything instrumented with the address,
-# undefined-behaviour and float-cast-overflow sanitizers) into ./build-fuzz
+# builds the fuzz targets (CMakePresets.json's fuzz configuration: fuzz/,
+# everything instrumented with the address, undefined-behaviour and
+# float-cast-overflow sanitizers) into ./build-fuzz
 # (or $R120_FUZZ_BUILD_DIR), replays each target's seed corpus and past
 # findings, then fuzzes each for $R120_FUZZ_SECONDS seconds (45 by default),
 # as many targets at a time as there are processors, and prints each one's
@@ -15,8 +16,7 @@ install_missing clang libclang-rt-14-dev
 
 build="${R120_FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${R120_FUZZ_SECONDS:-45}"
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR120_FUZZ=ON \
-    -DR120_BUILD_TESTS=OFF -DR120_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_all
 build="$(cd "$build" && pwd)"
 

@@ -2,9 +2,9 @@
 # The sanitizer job: builds every suite with the address (and leak),
 # undefined-behaviour and float-cast-overflow sanitizers into ./build-asan
 # (or $R120_ASAN_BUILD_DIR), optimised lightly so that the build stays
-# short, with Q_ASSERT checked (every other build compiles it out), and runs
-# them offscreen. Any finding or failed assertion fails the suite that made
-# it.
+# short, with Q_ASSERT checked (every other build compiles it out: the
+# sanitize configuration of CMakePresets.json), and runs them offscreen.
+# Any finding or failed assertion fails the suite that made it.
 # Leaks are checked at every program's exit; the suppressions
 # (scripts/lsan-suppressions.txt) are for two libraries' own leaks: Qt's
 # offscreen platform plugin and PostgreSQL's ODBC driver.
@@ -12,10 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build="${R120_ASAN_BUILD_DIR:-build-asan}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DQT_FORCE_ASSERTS" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DR120_SANITIZE=ON -DR120_BUILD_BENCH=OFF >/dev/null
+cmake --preset sanitize -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # Full allocation stacks, so that the suppression finds the plugin frame.

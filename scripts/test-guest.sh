@@ -78,8 +78,9 @@ build_boundary() {
         src/library/Exports.cpp src/library/ExportBoundary.cpp tests/windows/TestBodies.cpp \
         tests/windows/TestExports.cpp src/library/r120.def -o "$build/in/boundary/r120.dll"
     cp /usr/i686-w64-mingw32/lib/libwinpthread-1.dll "$build/in/boundary/"
-    i686-w64-mingw32-gcc-posix -std=c11 -O2 -Wall -Wextra -Werror -Itests/windows32 \
-        tests/windows32/host32.c tests/windows32/host_thunks.S -o "$build/in/host32.exe"
+    i686-w64-mingw32-gcc-posix -std=c11 -O2 -Wall -Wextra -Werror -Itests/windows32 -Itests/windows \
+        tests/windows32/host32.c tests/windows/host_common.c tests/windows32/host_thunks.S \
+        -o "$build/in/host32.exe"
 }
 timed "build the 32-bit host and the boundary DLL" timeout -k 10 900 bash -c \
     "$(declare -p build cxxflags); $(declare -f build_boundary); build_boundary"

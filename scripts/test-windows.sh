@@ -124,7 +124,7 @@ x86_64-w64-mingw32-g++ "${cxxflags[@]}" -shared -static-libgcc -static-libstdc++
     src/library/Exports.cpp src/library/ExportBoundary.cpp tests/windows/TestBodies.cpp \
     tests/windows/TestExports.cpp -o "$boundary/r120-boundary-test.dll"
 x86_64-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -Werror tests/windows/boundary_host.c \
-    -o "$boundary/boundary_host.exe"
+    tests/windows/host_common.c -o "$boundary/boundary_host.exe"
 status=0
 # The first run creates the prefix (about a minute on a slow machine).
 # The posix thread model's libwinpthread-1.dll comes from the kit (cmake/wine-run.sh).
@@ -147,7 +147,7 @@ part_done
 
 part "x86_64: r120.dll under a C host, on the demo plant (wine64 on Xvfb)"
 x86_64-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -Werror tests/windows/library_host.c \
-    -o "$w64/library_host.exe"
+    tests/windows/host_common.c -o "$w64/library_host.exe"
 # The C runtime of the host is Windows' own: no MinGW runtime DLL in its imports.
 host_imports=$(x86_64-w64-mingw32-objdump -p "$w64/library_host.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
 ! grep -qi 'libstdc\|libgcc\|winpthread' <<<"$host_imports" || fail "the C host imports a MinGW runtime"
@@ -269,14 +269,12 @@ echo "screens: $((SECONDS - start)) s"
 part_done
 
 part "x86_64: the suites under wine64 (CTest's emulator)"
-# The suites scripts/build-windows.sh built (those that run on Windows).
-built=()
-[ -f "$w64/windows-suites.txt" ] && mapfile -t built <"$w64/windows-suites.txt"
-if [ ${#built[@]} -eq 0 ]; then
-    fail "no suite was built for x86_64"
+# The suites labelled windows, which scripts/build-windows.sh built.
+count=$(cd "$w64" && ctest -N -L '^windows$' | sed -n 's/^Total Tests: //p')
+if [ "${count:-0}" -eq 0 ]; then
+    fail "no suite carries the label windows in the x86_64 build"
 else
-    regex="^($(IFS='|'; echo "${built[*]}"))\$"
-    (cd "$w64" && QT_QPA_PLATFORM=offscreen timeout 1500 ctest --output-on-failure -j2 -R "$regex") \
+    (cd "$w64" && QT_QPA_PLATFORM=offscreen timeout 1500 ctest --output-on-failure -j2 -L '^windows$') \
         || fail "a suite failed under wine64"
 fi
 stop_wine

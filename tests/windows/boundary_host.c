@@ -11,47 +11,25 @@
  * is the number of failed checks. The library is left loaded at the end, so
  * that its DllMain sees the process exit. */
 
+#include "host_common.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
 #include <windows.h>
 
-#define LIBRARY_EXCEPTION 0xE0520120u /* ExportBoundary::exceptionCode */
-#define HOST_X87 0x1332
-#define HOST_MXCSR 0x1900
-/* The bits that count: x87 bits 6 and 7 are reserved (bit 6 reads back as
- * 1 on most processors); MXCSR without its exception flags. */
-#define X87_BITS 0x1F3F
-#define MXCSR_BITS 0xFFC0
-
-typedef void (*DBSyncXEFn)(int, int, const char *);
-typedef void (*SetEmpresaFn)(double);
-typedef void (*LibExitFn)(void);
-typedef void (*ReportFn)(int, int);
 typedef int (*AddFn)(int, int);
 typedef double (*DivideFn)(double, double);
 typedef const char *(*TextFn)(void);
 typedef double (*DoubleFn)(void);
 typedef int (*IntFn)(void);
 
-static int failures;
-
-static void check(int ok, const char *what)
-{
-    printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-    if (!ok)
-        ++failures;
-}
-
-/* The library, resolved by name. */
+/* The test exports of the library, resolved by name (the four exports are
+ * in host_lib). */
 static struct
 {
     HMODULE handle;
-    DBSyncXEFn dbSyncXE;
-    SetEmpresaFn setEmpresa;
-    LibExitFn libExit;
-    ReportFn report;
     AddFn add;
     DivideFn divide;
     TextFn lastSettings;
@@ -64,16 +42,12 @@ static struct
 static int load(const char *path)
 {
     lib.handle = LoadLibraryA(path);
-    if (!lib.handle)
+    if (!lib.handle || !host_take_library(lib.handle))
         return 0;
 #define RESOLVE(field, type, name)                                                                 \
     lib.field = (type)(void (*)(void))GetProcAddress(lib.handle, name);                            \
     if (!lib.field)                                                                                \
         return 0;
-    RESOLVE(dbSyncXE, DBSyncXEFn, "DBSyncXE")
-    RESOLVE(setEmpresa, SetEmpresaFn, "SetEmpresa")
-    RESOLVE(libExit, LibExitFn, "LibExit")
-    RESOLVE(report, ReportFn, "Ex_F_RDisponibilidadeQuartos")
     RESOLVE(add, AddFn, "r120t_add")
     RESOLVE(divide, DivideFn, "r120t_divide")
     RESOLVE(lastSettings, TextFn, "r120t_last_settings")
@@ -107,75 +81,27 @@ static DWORD mxcsrNow(void)
     return value;
 }
 
-/* What the handler saw of the last exception. */
+/* What the handler found besides the exception: the control words at the
+ * raise, and the library's log line written before it. */
 static struct
 {
-    DWORD code;
-    DWORD flags;
-    DWORD arguments;
-    WCHAR message[512];
-    ULONG_PTR length;
-    int messageFits;
     WORD x87;
     DWORD mxcsr;
     char log[512];
 } seen;
 
-static CONTEXT resumeAt;
-static volatile LONG armed;
-static volatile LONG caught;
-
-/* Takes the library's exception while armed, keeps what it carries and
- * resumes the host in call() as if call() had returned 1. Every other
- * exception goes on its way: the C++ exceptions that the library throws and
- * catches inside pass here first too, and anything else that escaped the
- * library ends in unhandled() below. */
-static LONG CALLBACK handler(PEXCEPTION_POINTERS info)
+static void keepRaiseState(PEXCEPTION_POINTERS info)
 {
-    const EXCEPTION_RECORD *record = info->ExceptionRecord;
-    if (!armed || record->ExceptionCode != LIBRARY_EXCEPTION)
-        return EXCEPTION_CONTINUE_SEARCH;
-    armed = 0;
-    memset(&seen, 0, sizeof seen);
-    seen.code = record->ExceptionCode;
-    seen.flags = record->ExceptionFlags;
-    seen.arguments = record->NumberParameters;
-    if (record->ExceptionCode == LIBRARY_EXCEPTION && record->NumberParameters >= 2) {
-        const WCHAR *text = (const WCHAR *)record->ExceptionInformation[0];
-        seen.length = record->ExceptionInformation[1];
-        seen.messageFits = text && seen.length < sizeof seen.message / sizeof(WCHAR);
-        if (seen.messageFits)
-            memcpy(seen.message, text, (seen.length + 1) * sizeof(WCHAR));
-    }
     seen.x87 = info->ContextRecord->FltSave.ControlWord;
     seen.mxcsr = info->ContextRecord->MxCsr;
+    memset(seen.log, 0, sizeof seen.log);
     strncpy(seen.log, lib.lastLog(), sizeof seen.log - 1);
-    caught = 1;
-    *info->ContextRecord = resumeAt;
-    return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-static LONG WINAPI unhandled(PEXCEPTION_POINTERS info)
+/* Each body runs with the host's control words. */
+static void hostFpu(void)
 {
-    printf("FAILED: unhandled exception %#lx reached the host\n",
-           (unsigned long)info->ExceptionRecord->ExceptionCode);
-    ExitProcess(101);
-}
-
-/* Runs `body` with the host's control words: 0 when it returned, 1 when the
- * handler caught an exception. */
-static __attribute__((noinline)) int call(void (*body)(void *), void *argument)
-{
-    caught = 0;
-    armed = 1;
-    RtlCaptureContext(&resumeAt);
-    if (!caught) {
-        setFpu(HOST_X87, HOST_MXCSR);
-        body(argument);
-        armed = 0;
-        return 0;
-    }
-    return 1;
+    setFpu(HOST_X87, HOST_MXCSR);
 }
 
 /* The host's state after a call that returned, then this program's again. */
@@ -187,7 +113,7 @@ static void checkFpuAfterReturn(const char *what)
     setFpu(ownX87, ownMxcsr);
     snprintf(line, sizeof line, "%s: the host's control words are back (x87 %#06x, MXCSR %#06lx)",
              what, x87 & X87_BITS, (unsigned long)(mxcsr & MXCSR_BITS));
-    check((x87 & X87_BITS) == HOST_X87 && (mxcsr & MXCSR_BITS) == HOST_MXCSR, line);
+    host_check((x87 & X87_BITS) == HOST_X87 && (mxcsr & MXCSR_BITS) == HOST_MXCSR, line);
 }
 
 /* The checks of a call that raised the library's exception with `message`
@@ -200,60 +126,46 @@ static void checkCaught(int raised, const char *name, const wchar_t *message)
     setFpu(ownX87, ownMxcsr);
     if (!raised) {
         snprintf(line, sizeof line, "%s raised nothing", name);
-        check(0, line);
+        host_check(0, line);
         return;
     }
     snprintf(line, sizeof line, "%s: the handler got code %#lx, the library's %#x", name,
-             (unsigned long)seen.code, LIBRARY_EXCEPTION);
-    check(seen.code == LIBRARY_EXCEPTION, line);
+             (unsigned long)host_seen.code, LIBRARY_EXCEPTION);
+    host_check(host_seen.code == LIBRARY_EXCEPTION, line);
     snprintf(line, sizeof line, "%s: noncontinuable, with 2 arguments (%lu)", name,
-             (unsigned long)seen.arguments);
-    check((seen.flags & EXCEPTION_NONCONTINUABLE) && seen.arguments == 2, line);
+             (unsigned long)host_seen.arguments);
+    host_check((host_seen.flags & EXCEPTION_NONCONTINUABLE) && host_seen.arguments == 2, line);
 
-    WideCharToMultiByte(CP_UTF8, 0, seen.message, -1, utf8, sizeof utf8, NULL, NULL);
+    host_seen_utf8(utf8, sizeof utf8);
     snprintf(line, sizeof line, "%s: message intact, %lu UTF-16 units: %s", name,
-             (unsigned long)seen.length, utf8);
-    check(seen.messageFits && seen.length == wcslen(message) && wcscmp(seen.message, message) == 0,
-          line);
+             (unsigned long)host_seen.length, utf8);
+    host_check(host_seen.messageFits && host_seen.length == wcslen(message)
+                   && wcscmp(host_seen.message, message) == 0,
+               line);
 
     WideCharToMultiByte(CP_UTF8, 0, message, -1, utf8, sizeof utf8, NULL, NULL);
     snprintf(expectedLog, sizeof expectedLog, "%s: %s", name, utf8);
     snprintf(line, sizeof line, "%s: logged before the raise: %s", name, seen.log);
-    check(strcmp(seen.log, expectedLog) == 0, line);
+    host_check(strcmp(seen.log, expectedLog) == 0, line);
 
     snprintf(line, sizeof line,
              "%s: the handler found the host's control words (x87 %#06x, MXCSR %#06lx)", name,
              seen.x87 & X87_BITS, (unsigned long)(seen.mxcsr & MXCSR_BITS));
-    check((seen.x87 & X87_BITS) == HOST_X87 && (seen.mxcsr & MXCSR_BITS) == HOST_MXCSR, line);
+    host_check((seen.x87 & X87_BITS) == HOST_X87 && (seen.mxcsr & MXCSR_BITS) == HOST_MXCSR, line);
 }
 
-/* The calls, each behind call(). */
+/* The calls, each behind host_call(): the four exports through the bodies
+ * of host_common.c, which take the HostArguments at the start of a Call, and
+ * the test exports. */
 struct Call
 {
-    const char *text;
-    double number;
+    HostArguments exports;
     int a, b;
     int result;
+    double dividend;
     double real;
 };
 
-static void callDBSyncXE(void *p)
-{
-    lib.dbSyncXE(0x11111111, 0x22222222, ((struct Call *)p)->text);
-}
-static void callSetEmpresa(void *p)
-{
-    lib.setEmpresa(((struct Call *)p)->number);
-}
-static void callLibExit(void *p)
-{
-    (void)p;
-    lib.libExit();
-}
-static void callReport(void *p)
-{
-    lib.report(0, ((struct Call *)p)->a);
-}
 static void callAdd(void *p)
 {
     struct Call *c = p;
@@ -262,7 +174,7 @@ static void callAdd(void *p)
 static void callDivide(void *p)
 {
     struct Call *c = p;
-    c->real = lib.divide(c->number, 0.0);
+    c->real = lib.divide(c->dividend, 0.0);
 }
 
 static void normalCalls(void)
@@ -272,63 +184,68 @@ static void normalCalls(void)
 
     c.a = 2;
     c.b = 40;
-    check(call(callAdd, &c) == 0, "r120t_add returned");
+    host_check(host_call(callAdd, &c) == 0, "r120t_add returned");
     checkFpuAfterReturn("r120t_add");
     snprintf(line, sizeof line, "r120t_add(2, 40) returned its value, %d", c.result);
-    check(c.result == 42, line);
+    host_check(c.result == 42, line);
 
-    c.text = "SERVER NAME=plant\r\nUSER NAME=TESTE\r\n";
-    check(call(callDBSyncXE, &c) == 0, "DBSyncXE returned");
+    c.exports.settings = "SERVER NAME=plant\r\nUSER NAME=TESTE\r\n";
+    host_check(host_call(host_body_dbsyncxe, &c) == 0, "DBSyncXE returned");
     checkFpuAfterReturn("DBSyncXE");
-    check(strcmp(lib.lastSettings(), c.text) == 0, "DBSyncXE: the settings arrived");
+    host_check(strcmp(lib.lastSettings(), c.exports.settings) == 0,
+               "DBSyncXE: the settings arrived");
 
-    c.number = 123456789.5;
-    check(call(callSetEmpresa, &c) == 0, "SetEmpresa returned");
+    c.exports.company = 123456789.5;
+    host_check(host_call(host_body_setempresa, &c) == 0, "SetEmpresa returned");
     checkFpuAfterReturn("SetEmpresa");
-    check(lib.lastCompany() == 123456789.5, "SetEmpresa: the company arrived");
+    host_check(lib.lastCompany() == 123456789.5, "SetEmpresa: the company arrived");
 
-    c.a = 0x100; /* only the low byte counts: modeless */
-    check(call(callReport, &c) == 0, "Ex_F_RDisponibilidadeQuartos returned");
+    c.exports.flag = 0x100; /* only the low byte counts: modeless */
+    host_check(host_call(host_body_report, &c) == 0, "Ex_F_RDisponibilidadeQuartos returned");
     checkFpuAfterReturn("Ex_F_RDisponibilidadeQuartos");
-    check(lib.lastModal() == 0, "Ex_F_RDisponibilidadeQuartos: the low byte of the flag arrived");
+    host_check(lib.lastModal() == 0,
+               "Ex_F_RDisponibilidadeQuartos: the low byte of the flag arrived");
 
-    check(call(callLibExit, &c) == 0, "LibExit returned");
+    host_check(host_call(host_body_libexit, &c) == 0, "LibExit returned");
     checkFpuAfterReturn("LibExit");
-    check(lib.libExits() == 1, "LibExit: reached the library");
+    host_check(lib.libExits() == 1, "LibExit: reached the library");
 
     /* The host unmasks division by zero; the library masks it. */
-    c.number = 1.0;
-    check(call(callDivide, &c) == 0, "r120t_divide(1, 0) returned");
+    c.dividend = 1.0;
+    host_check(host_call(callDivide, &c) == 0, "r120t_divide(1, 0) returned");
     checkFpuAfterReturn("r120t_divide");
-    check(isinf(c.real) && c.real > 0, "r120t_divide(1, 0) is infinity in the library's state");
+    host_check(isinf(c.real) && c.real > 0,
+               "r120t_divide(1, 0) is infinity in the library's state");
 }
 
 static void failingCalls(void)
 {
     struct Call c = {0};
 
-    c.text = "erro:ORA-01017: usuário ou senha inválidos; ação recusada (€ → ✓ 𝄞)";
-    checkCaught(call(callDBSyncXE, &c), "DBSyncXE",
+    c.exports.settings = "erro:ORA-01017: usuário ou senha inválidos; ação recusada (€ → ✓ 𝄞)";
+    checkCaught(host_call(host_body_dbsyncxe, &c), "DBSyncXE",
                 L"ORA-01017: usuário ou senha inválidos; ação recusada (€ → ✓ 𝄞)");
 
-    c.number = NAN;
-    checkCaught(call(callSetEmpresa, &c), "SetEmpresa", L"Código de empresa inválido.");
+    c.exports.company = NAN;
+    checkCaught(host_call(host_body_setempresa, &c), "SetEmpresa", L"Código de empresa inválido.");
 
-    c.a = 0xABCDEF01; /* modal */
-    checkCaught(call(callReport, &c), "Ex_F_RDisponibilidadeQuartos",
+    c.exports.flag = 0xABCDEF01; /* modal */
+    checkCaught(host_call(host_body_report, &c), "Ex_F_RDisponibilidadeQuartos",
                 L"Janela modal recusada: o relógio do servidor difere.");
-    check(lib.lastModal() == 1, "Ex_F_RDisponibilidadeQuartos: the modal flag arrived");
+    host_check(lib.lastModal() == 1, "Ex_F_RDisponibilidadeQuartos: the modal flag arrived");
 
-    c.text = "desconhecido"; /* something that is not a std::exception */
-    checkCaught(call(callDBSyncXE, &c), "DBSyncXE", L"Erro desconhecido na biblioteca R120.");
+    c.exports.settings = "desconhecido"; /* something that is not a std::exception */
+    checkCaught(host_call(host_body_dbsyncxe, &c), "DBSyncXE",
+                L"Erro desconhecido na biblioteca R120.");
 
-    c.text = NULL;
-    checkCaught(call(callDBSyncXE, &c), "DBSyncXE", L"Texto de configuração nulo.");
+    c.exports.settings = NULL;
+    checkCaught(host_call(host_body_dbsyncxe, &c), "DBSyncXE", L"Texto de configuração nulo.");
 
     /* The host and the library go on. */
     c.a = 1;
     c.b = 2;
-    check(call(callAdd, &c) == 0 && c.result == 3, "after the failures a call returns its value");
+    host_check(host_call(callAdd, &c) == 0 && c.result == 3,
+               "after the failures a call returns its value");
     checkFpuAfterReturn("r120t_add");
 }
 
@@ -341,29 +258,28 @@ int main(int argc, char **argv)
     }
     ownX87 = x87Now();
     ownMxcsr = mxcsrNow();
-    AddVectoredExceptionHandler(1, handler);
-    SetUnhandledExceptionFilter(unhandled);
+    host_install_handler(hostFpu, keepRaiseState);
 
-    check(load(argv[1]), "LoadLibrary, first time");
+    host_check(load(argv[1]), "LoadLibrary, first time");
     if (lib.handle) {
         normalCalls();
         failingCalls();
-        check(FreeLibrary(lib.handle), "FreeLibrary, first time");
+        host_check(FreeLibrary(lib.handle), "FreeLibrary, first time");
     }
 
-    check(load(argv[1]), "LoadLibrary, second time");
+    host_check(load(argv[1]), "LoadLibrary, second time");
     if (lib.handle) {
         struct Call c = {0};
         c.a = 20;
         c.b = 22;
-        check(call(callAdd, &c) == 0 && c.result == 42, "the reloaded library answers");
+        host_check(host_call(callAdd, &c) == 0 && c.result == 42, "the reloaded library answers");
         setFpu(ownX87, ownMxcsr);
-        check(lib.libExits() == 0, "the reloaded library starts afresh");
-        check(FreeLibrary(lib.handle), "FreeLibrary, second time");
+        host_check(lib.libExits() == 0, "the reloaded library starts afresh");
+        host_check(FreeLibrary(lib.handle), "FreeLibrary, second time");
     }
 
     /* Loaded for the process exit. */
-    check(load(argv[1]), "LoadLibrary, third time, kept until the process exits");
-    printf("host: %d failed checks; exiting with the library loaded\n", failures);
-    return failures;
+    host_check(load(argv[1]), "LoadLibrary, third time, kept until the process exits");
+    printf("host: %d failed checks; exiting with the library loaded\n", host_failures);
+    return host_failures;
 }

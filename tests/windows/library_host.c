@@ -20,37 +20,15 @@
  * misses a DLL. The windows need a real window system (wine on an X
  * server). */
 
+#include "host_common.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 #include <windows.h>
 
-#define LIBRARY_EXCEPTION 0xE0520120u /* the library's exception code */
 #define WINDOW_TITLE L"R120 - Disponibilidade de Quartos"
-
-typedef void (*DBSyncXEFn)(int, int, const char *);
-typedef void (*SetEmpresaFn)(double);
-typedef void (*LibExitFn)(void);
-typedef void (*ReportFn)(int, int);
-
-static int failures;
-
-static void check(int ok, const char *what)
-{
-    printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-    if (!ok)
-        ++failures;
-}
-
-static struct
-{
-    HMODULE handle;
-    DBSyncXEFn dbSyncXE;
-    SetEmpresaFn setEmpresa;
-    LibExitFn libExit;
-    ReportFn report;
-} lib;
 
 static WCHAR *widen(const char *utf8)
 {
@@ -66,106 +44,11 @@ static WCHAR *widen(const char *utf8)
 /* LoadLibraryW's error, 0 when the library loaded and every export was found. */
 static DWORD load(const WCHAR *path)
 {
-    memset(&lib, 0, sizeof lib);
-    lib.handle = LoadLibraryW(path);
-    if (!lib.handle)
+    const HMODULE module = LoadLibraryW(path);
+    memset(&host_lib, 0, sizeof host_lib);
+    if (!module)
         return GetLastError();
-    lib.dbSyncXE = (DBSyncXEFn)(void (*)(void))GetProcAddress(lib.handle, "DBSyncXE");
-    lib.setEmpresa = (SetEmpresaFn)(void (*)(void))GetProcAddress(lib.handle, "SetEmpresa");
-    lib.libExit = (LibExitFn)(void (*)(void))GetProcAddress(lib.handle, "LibExit");
-    lib.report
-        = (ReportFn)(void (*)(void))GetProcAddress(lib.handle, "Ex_F_RDisponibilidadeQuartos");
-    if (!lib.dbSyncXE || !lib.setEmpresa || !lib.libExit || !lib.report)
-        return ERROR_PROC_NOT_FOUND;
-    return 0;
-}
-
-/* What the handler saw of the last exception. */
-static struct
-{
-    DWORD code;
-    DWORD flags;
-    DWORD arguments;
-    WCHAR message[1024];
-    ULONG_PTR length;
-    int messageFits;
-} seen;
-
-static CONTEXT resumeAt;
-static volatile LONG armed;
-static volatile LONG caught;
-
-/* Takes the library's exception while armed and resumes the host in call()
- * as if call() had returned 1 (what the host's try/except does). The C++
- * exceptions the library throws and catches inside pass here too and go on
- * their way. */
-static LONG CALLBACK handler(PEXCEPTION_POINTERS info)
-{
-    const EXCEPTION_RECORD *record = info->ExceptionRecord;
-    if (!armed || record->ExceptionCode != LIBRARY_EXCEPTION)
-        return EXCEPTION_CONTINUE_SEARCH;
-    armed = 0;
-    memset(&seen, 0, sizeof seen);
-    seen.code = record->ExceptionCode;
-    seen.flags = record->ExceptionFlags;
-    seen.arguments = record->NumberParameters;
-    if (record->NumberParameters >= 2) {
-        const WCHAR *text = (const WCHAR *)record->ExceptionInformation[0];
-        seen.length = record->ExceptionInformation[1];
-        seen.messageFits = text && seen.length < sizeof seen.message / sizeof(WCHAR);
-        if (seen.messageFits)
-            memcpy(seen.message, text, (seen.length + 1) * sizeof(WCHAR));
-    }
-    caught = 1;
-    *info->ContextRecord = resumeAt;
-    return EXCEPTION_CONTINUE_EXECUTION;
-}
-
-static LONG WINAPI unhandled(PEXCEPTION_POINTERS info)
-{
-    printf("FAILED: unhandled exception %#lx reached the host\n",
-           (unsigned long)info->ExceptionRecord->ExceptionCode);
-    ExitProcess(101);
-}
-
-/* Runs `body`: 0 when it returned, 1 when the handler caught the library's
- * exception. */
-static __attribute__((noinline)) int call(void (*body)(void *), void *argument)
-{
-    caught = 0;
-    armed = 1;
-    RtlCaptureContext(&resumeAt);
-    if (!caught) {
-        body(argument);
-        armed = 0;
-        return 0;
-    }
-    return 1;
-}
-
-struct Call
-{
-    const char *settings;
-    double company;
-    int modal;
-};
-
-static void callDBSyncXE(void *p)
-{
-    lib.dbSyncXE(0, 0, ((struct Call *)p)->settings);
-}
-static void callSetEmpresa(void *p)
-{
-    lib.setEmpresa(((struct Call *)p)->company);
-}
-static void callReport(void *p)
-{
-    lib.report(0, ((struct Call *)p)->modal);
-}
-static void callLibExit(void *p)
-{
-    (void)p;
-    lib.libExit();
+    return host_take_library(module) ? 0 : ERROR_PROC_NOT_FOUND;
 }
 
 /* The visible report window of this process, if any. */
@@ -235,7 +118,7 @@ static void runRound(int n, const WCHAR *path, const char *database, const char 
     char line[1400];
     char good[1024];
     char wrong[1024];
-    struct Call c = {0};
+    HostArguments c = {0};
     DWORD error;
     snprintf(good, sizeof good,
              "SERVER NAME=%s\r\nUSER NAME=%s\r\nPASSWORD=%s\r\nDEFAULT COMPANY=1\r\n", database,
@@ -247,31 +130,31 @@ static void runRound(int n, const WCHAR *path, const char *database, const char 
     error = load(path);
     snprintf(line, sizeof line, "round %d: LoadLibraryW and the four exports (error %lu)", n,
              (unsigned long)error);
-    check(error == 0, line);
+    host_check(error == 0, line);
     if (error)
         return;
 
     c.settings = good;
     snprintf(line, sizeof line, "round %d: DBSyncXE connected to %s", n, database);
-    check(call(callDBSyncXE, &c) == 0, line);
+    host_check(host_call(host_body_dbsyncxe, &c) == 0, line);
     c.company = 1;
     snprintf(line, sizeof line, "round %d: SetEmpresa(1) returned", n);
-    check(call(callSetEmpresa, &c) == 0, line);
+    host_check(host_call(host_body_setempresa, &c) == 0, line);
 
-    c.modal = 0;
+    c.flag = 0;
     snprintf(line, sizeof line, "round %d: the report export returned, modeless", n);
-    check(call(callReport, &c) == 0, line);
+    host_check(host_call(host_body_report, &c) == 0, line);
     pump(1500);
     {
         HWND window = reportWindow();
         snprintf(line, sizeof line, "round %d: the modeless window is shown", n);
-        check(window != NULL, line);
+        host_check(window != NULL, line);
         if (window) {
             PostMessageW(window, WM_CLOSE, 0, 0);
             for (int i = 0; i < 100 && reportWindow(); ++i)
                 pump(50);
             snprintf(line, sizeof line, "round %d: WM_CLOSE closed the modeless window", n);
-            check(reportWindow() == NULL, line);
+            host_check(reportWindow() == NULL, line);
         }
     }
 
@@ -279,32 +162,32 @@ static void runRound(int n, const WCHAR *path, const char *database, const char 
         HANDLE closer;
         closerPosted = 0;
         closer = CreateThread(NULL, 0, closeModal, NULL, 0, NULL);
-        c.modal = 1;
+        c.flag = 1;
         snprintf(line, sizeof line, "round %d: the modal report export returned", n);
-        check(call(callReport, &c) == 0, line);
+        host_check(host_call(host_body_report, &c) == 0, line);
         WaitForSingleObject(closer, 70000);
         CloseHandle(closer);
         snprintf(line, sizeof line, "round %d: ... after the WM_CLOSE posted to its window", n);
-        check(closerPosted == 1, line);
+        host_check(closerPosted == 1, line);
     }
 
     c.settings = wrong;
     {
         char utf8[2048];
-        const int raised = call(callDBSyncXE, &c);
-        WideCharToMultiByte(CP_UTF8, 0, seen.message, -1, utf8, sizeof utf8, NULL, NULL);
+        const int raised = host_call(host_body_dbsyncxe, &c);
+        host_seen_utf8(utf8, sizeof utf8);
         snprintf(line, sizeof line,
                  "round %d: a wrong password: the host's handler caught code %#lx, "
                  "%lu arguments, noncontinuable",
-                 n, (unsigned long)seen.code, (unsigned long)seen.arguments);
-        check(raised && seen.code == LIBRARY_EXCEPTION && seen.arguments == 2
-                  && (seen.flags & EXCEPTION_NONCONTINUABLE),
-              line);
+                 n, (unsigned long)host_seen.code, (unsigned long)host_seen.arguments);
+        host_check(raised && host_seen.code == LIBRARY_EXCEPTION && host_seen.arguments == 2
+                       && (host_seen.flags & EXCEPTION_NONCONTINUABLE),
+                   line);
         snprintf(line, sizeof line, "round %d: the message, %lu UTF-16 units: %s", n,
-                 (unsigned long)seen.length, raised ? utf8 : "(none)");
-        check(raised && seen.messageFits && seen.length == wcslen(seen.message)
-                  && wcsncmp(seen.message, L"ORA-01017", 9) == 0,
-              line);
+                 (unsigned long)host_seen.length, raised ? utf8 : "(none)");
+        host_check(raised && host_seen.messageFits && host_seen.length == wcslen(host_seen.message)
+                       && wcsncmp(host_seen.message, L"ORA-01017", 9) == 0,
+                   line);
     }
 
     /* A Portuguese message crosses intact. */
@@ -313,19 +196,19 @@ static void runRound(int n, const WCHAR *path, const char *database, const char 
         static const WCHAR expected[] = L"C\u00f3digo de empresa inv\u00e1lido: o valor recebido "
                                         L"n\u00e3o \u00e9 um n\u00famero finito.";
         char utf8[2048];
-        const int raised = call(callSetEmpresa, &c);
-        WideCharToMultiByte(CP_UTF8, 0, seen.message, -1, utf8, sizeof utf8, NULL, NULL);
+        const int raised = host_call(host_body_setempresa, &c);
+        host_seen_utf8(utf8, sizeof utf8);
         snprintf(line, sizeof line, "round %d: SetEmpresa(NaN) raised code %#lx: %s", n,
-                 (unsigned long)seen.code, raised ? utf8 : "(none)");
-        check(raised && seen.code == LIBRARY_EXCEPTION && seen.messageFits
-                  && wcscmp(seen.message, expected) == 0,
-              line);
+                 (unsigned long)host_seen.code, raised ? utf8 : "(none)");
+        host_check(raised && host_seen.code == LIBRARY_EXCEPTION && host_seen.messageFits
+                       && wcscmp(host_seen.message, expected) == 0,
+                   line);
     }
 
     snprintf(line, sizeof line, "round %d: LibExit returned", n);
-    check(call(callLibExit, &c) == 0, line);
+    host_check(host_call(host_body_libexit, &c) == 0, line);
     snprintf(line, sizeof line, "round %d: FreeLibrary", n);
-    check(FreeLibrary(lib.handle) != 0, line);
+    host_check(FreeLibrary(host_lib.handle) != 0, line);
 }
 
 int main(int argc, char **argv)
@@ -347,16 +230,15 @@ int main(int argc, char **argv)
         WCHAR *path = widen(argv[1]);
         const char *user = argc == 5 ? argv[3] : "DEMO";
         const char *password = argc == 5 ? argv[4] : "demo";
-        AddVectoredExceptionHandler(1, handler);
-        SetUnhandledExceptionFilter(unhandled);
+        host_install_handler(NULL, NULL);
         runRound(1, path, argv[2], user, password);
         runRound(2, path, argv[2], user, password);
         {
             const DWORD error = load(path);
-            check(error == 0, "LoadLibraryW, third time, kept until the process exits");
+            host_check(error == 0, "LoadLibraryW, third time, kept until the process exits");
         }
-        printf("host: %d failed checks; exiting with the library loaded\n", failures);
+        printf("host: %d failed checks; exiting with the library loaded\n", host_failures);
         free(path);
     }
-    return failures;
+    return host_failures;
 }

@@ -20,6 +20,7 @@
  * that it sees the process exit. */
 
 #include "HostThunks.h"
+#include "host_common.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -28,23 +29,7 @@
 #include <wchar.h>
 #include <windows.h>
 
-#define LIBRARY_EXCEPTION 0xE0520120u
-#define HOST_X87 0x1332
-#define HOST_MXCSR 0x1900
-/* The bits that count: x87 bits 6 and 7 are reserved; MXCSR without its
- * exception flags. */
-#define X87_BITS 0x1F3F
-#define MXCSR_BITS 0xFFC0
 #define DIRECTION_FLAG 0x400
-
-static int failures;
-
-static void check(int ok, const char *what)
-{
-    printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-    if (!ok)
-        ++failures;
-}
 
 /* The decoy: settings text for another user and company at an address whose
  * low byte is 0x5A, so that a callee reading the wrong register or slot
@@ -57,17 +42,9 @@ static uint32_t decoy(void)
     return (uint32_t)(uintptr_t)(decoyBlock + DECOY_LOW_BYTE);
 }
 
-/* ---- What the host's frame handler saw of the last exception. */
-static struct
-{
-    DWORD code;
-    DWORD flags;
-    DWORD arguments;
-    WCHAR message[1024];
-    ULONG_PTR length;
-    int messageFits;
-    WORD x87;
-} seen;
+/* ---- The x87 control word the host's frame handler found at the raise
+ * (the exception itself is in host_seen). */
+static WORD seenX87;
 
 /* The handler of the host's own frame (linked by host_call), as a
  * try/except block of the host's: every error exception (severity bits 11:
@@ -83,35 +60,17 @@ EXCEPTION_DISPOSITION __cdecl host_frame_handler(EXCEPTION_RECORD *record, void 
         return ExceptionContinueSearch;
     if ((record->ExceptionCode & 0xC0000000u) != 0xC0000000u)
         return ExceptionContinueSearch;
-    memset(&seen, 0, sizeof seen);
-    seen.code = record->ExceptionCode;
-    seen.flags = record->ExceptionFlags;
-    seen.arguments = record->NumberParameters;
-    if (record->NumberParameters >= 2) {
-        const WCHAR *text = (const WCHAR *)record->ExceptionInformation[0];
-        seen.length = record->ExceptionInformation[1];
-        seen.messageFits = text && seen.length < sizeof seen.message / sizeof(WCHAR);
-        if (seen.messageFits)
-            memcpy(seen.message, text, seen.length * sizeof(WCHAR));
-    }
-    seen.x87 = (WORD)context->FloatSave.ControlWord;
+    host_keep_exception(record);
+    seenX87 = (WORD)context->FloatSave.ControlWord;
     RtlUnwind(frame, NULL, record, NULL);
     host_resume();
 }
 
-static LONG WINAPI unhandled(PEXCEPTION_POINTERS info)
-{
-    printf("FAILED: unhandled exception %#lx reached the host\n",
-           (unsigned long)info->ExceptionRecord->ExceptionCode);
-    fflush(stdout);
-    ExitProcess(101);
-}
-
-/* ---- The exports, by name. */
+/* ---- The exports, by name (called through the thunk, untyped). */
 static struct
 {
     HMODULE handle;
-    const void *dbSyncXE, *setEmpresa, *libExit, *report;
+    FARPROC exports[HOST_EXPORTS];
 } lib;
 
 static int load(const char *path)
@@ -121,18 +80,10 @@ static int load(const char *path)
         printf("LoadLibrary(%s): error %lu\n", path, GetLastError());
         return 0;
     }
-    lib.dbSyncXE = (const void *)GetProcAddress(lib.handle, "DBSyncXE");
-    lib.setEmpresa = (const void *)GetProcAddress(lib.handle, "SetEmpresa");
-    lib.libExit = (const void *)GetProcAddress(lib.handle, "LibExit");
-    lib.report = (const void *)GetProcAddress(lib.handle, "Ex_F_RDisponibilidadeQuartos");
-    return lib.dbSyncXE && lib.setEmpresa && lib.libExit && lib.report;
+    return host_resolve_exports(lib.handle, lib.exports);
 }
 
 /* ---- One call through the thunk, and the checks of its state. */
-enum Export { DBSYNCXE, SETEMPRESA, LIBEXIT, REPORT };
-static const char *const exportNames[]
-    = {"DBSyncXE", "SetEmpresa", "LibExit", "Ex_F_RDisponibilidadeQuartos"};
-
 static uint32_t lastMisalignment;
 
 /* Calls `which` with ESP at `misalignment` modulo 16; `text` (ECX of
@@ -140,7 +91,7 @@ static uint32_t lastMisalignment;
  * double) are used by the export that takes them; every other register and
  * the stack words the export must not read hold the decoy. Returns 1 when the
  * host's frame caught the library's exception. */
-static int callExport(enum Export which, uint32_t misalignment, const char *text, uint32_t flag,
+static int callExport(enum HostExport which, uint32_t misalignment, const char *text, uint32_t flag,
                       double company, HostCall *out)
 {
     HostSetup setup;
@@ -154,22 +105,20 @@ static int callExport(enum Export which, uint32_t misalignment, const char *text
     setup.misalignment = misalignment;
     setup.x87 = HOST_X87;
     setup.mxcsr = HOST_MXCSR;
+    setup.fn = (const void *)lib.exports[which];
     switch (which) {
-    case DBSYNCXE:
-        setup.fn = lib.dbSyncXE;
+    case HOST_DBSYNCXE:
         setup.ecx = (uint32_t)(uintptr_t)text;
         break;
-    case SETEMPRESA:
-        setup.fn = lib.setEmpresa;
+    case HOST_SETEMPRESA:
         setup.stack[0] = words[0];
         setup.stack[1] = words[1];
         break;
-    case LIBEXIT:
-        setup.fn = lib.libExit;
-        break;
-    case REPORT:
-        setup.fn = lib.report;
+    case HOST_REPORT:
         setup.edx = flag;
+        break;
+    case HOST_LIBEXIT: /* no argument */
+    case HOST_EXPORTS:
         break;
     }
     lastMisalignment = misalignment;
@@ -179,17 +128,17 @@ static int callExport(enum Export which, uint32_t misalignment, const char *text
 }
 
 /* The checks of a call that returned. */
-static void checkReturned(enum Export which, const HostCall *call)
+static void checkReturned(enum HostExport which, const HostCall *call)
 {
-    const char *name = exportNames[which];
-    const uint32_t removed = which == SETEMPRESA ? 8 : 0;
+    const char *name = host_export_names[which];
+    const uint32_t removed = which == HOST_SETEMPRESA ? 8 : 0;
     char line[512];
     if (call->raised)
         snprintf(line, sizeof line, "%s (ESP %% 16 = %u): returned, but raised %#lx", name,
-                 lastMisalignment, (unsigned long)seen.code);
+                 lastMisalignment, (unsigned long)host_seen.code);
     else
         snprintf(line, sizeof line, "%s (ESP %% 16 = %u): returned", name, lastMisalignment);
-    check(!call->raised, line);
+    host_check(!call->raised, line);
     if (call->raised)
         return;
     snprintf(line, sizeof line,
@@ -197,64 +146,59 @@ static void checkReturned(enum Export which, const HostCall *call)
              "ESP %% 16 was %u",
              name, lastMisalignment, call->espBefore, call->espAfter,
              (int)(call->espAfter - call->espBefore), removed, call->espBefore % 16);
-    check(call->espAfter - call->espBefore == removed && call->espBefore % 16 == lastMisalignment,
-          line);
+    host_check(call->espAfter - call->espBefore == removed
+                   && call->espBefore % 16 == lastMisalignment,
+               line);
     snprintf(line, sizeof line, "%s (ESP %% 16 = %u): EBX %#x, ESI %#x, EDI %#x, EBP %#x kept",
              name, lastMisalignment, call->ebx, call->esi, call->edi, call->ebp);
-    check(call->ebx == HOST_EBX && call->esi == HOST_ESI && call->edi == HOST_EDI
-              && call->ebp == HOST_EBP,
-          line);
+    host_check(call->ebx == HOST_EBX && call->esi == HOST_ESI && call->edi == HOST_EDI
+                   && call->ebp == HOST_EBP,
+               line);
     snprintf(line, sizeof line,
              "%s (ESP %% 16 = %u): direction flag clear, x87 %#06x, MXCSR %#06x (the host's)", name,
              lastMisalignment, call->x87 & X87_BITS, call->mxcsr & MXCSR_BITS);
-    check(!(call->eflags & DIRECTION_FLAG) && (call->x87 & X87_BITS) == HOST_X87
-              && (call->mxcsr & MXCSR_BITS) == HOST_MXCSR,
-          line);
+    host_check(!(call->eflags & DIRECTION_FLAG) && (call->x87 & X87_BITS) == HOST_X87
+                   && (call->mxcsr & MXCSR_BITS) == HOST_MXCSR,
+               line);
 }
 
 /* The checks of a call whose exception the host's frame caught; `message`
  * NULL when any nonempty message will do (it is printed). */
-static void checkCaught(enum Export which, int raised, const wchar_t *message)
+static void checkCaught(enum HostExport which, int raised, const wchar_t *message)
 {
-    const char *name = exportNames[which];
+    const char *name = host_export_names[which];
     char line[1536];
     char utf8[1024];
-    WCHAR copy[1024];
     snprintf(line, sizeof line, "%s (ESP %% 16 = %u): the host's frame caught an exception", name,
              lastMisalignment);
-    check(raised, line);
+    host_check(raised, line);
     if (!raised)
         return;
     snprintf(line, sizeof line,
              "%s: code %#lx (the library's %#x), noncontinuable, %lu arguments; handler found x87 "
              "%#06x",
-             name, (unsigned long)seen.code, LIBRARY_EXCEPTION, (unsigned long)seen.arguments,
-             seen.x87 & X87_BITS);
-    check(seen.code == LIBRARY_EXCEPTION && (seen.flags & EXCEPTION_NONCONTINUABLE)
-              && seen.arguments == 2 && (seen.x87 & X87_BITS) == HOST_X87,
-          line);
-    memset(copy, 0, sizeof copy);
-    if (seen.messageFits)
-        memcpy(copy, seen.message, seen.length * sizeof(WCHAR));
-    WideCharToMultiByte(CP_UTF8, 0, copy, -1, utf8, sizeof utf8, NULL, NULL);
+             name, (unsigned long)host_seen.code, LIBRARY_EXCEPTION,
+             (unsigned long)host_seen.arguments, seenX87 & X87_BITS);
+    host_check(host_seen.code == LIBRARY_EXCEPTION && (host_seen.flags & EXCEPTION_NONCONTINUABLE)
+                   && host_seen.arguments == 2 && (seenX87 & X87_BITS) == HOST_X87,
+               line);
+    host_seen_utf8(utf8, sizeof utf8);
     snprintf(line, sizeof line, "%s: message of %lu UTF-16 units: %s", name,
-             (unsigned long)seen.length, utf8);
-    check(seen.messageFits && seen.length > 0
-              && (!message || (seen.length == wcslen(message) && wcscmp(copy, message) == 0)),
-          line);
+             (unsigned long)host_seen.length, utf8);
+    host_check(host_seen.messageFits && host_seen.length > 0
+                   && (!message
+                       || (host_seen.length == wcslen(message)
+                           && wcscmp(host_seen.message, message) == 0)),
+               line);
 }
 
 /* Prints what the host's frame caught, for a call that should have
  * returned. */
-static void printCaught(enum Export which)
+static void printCaught(enum HostExport which)
 {
     char utf8[1024];
-    WCHAR copy[1024];
-    memset(copy, 0, sizeof copy);
-    if (seen.messageFits)
-        memcpy(copy, seen.message, seen.length * sizeof(WCHAR));
-    WideCharToMultiByte(CP_UTF8, 0, copy, -1, utf8, sizeof utf8, NULL, NULL);
-    printf("%s raised %#lx: %s\n", exportNames[which], (unsigned long)seen.code, utf8);
+    host_seen_utf8(utf8, sizeof utf8);
+    printf("%s raised %#lx: %s\n", host_export_names[which], (unsigned long)host_seen.code, utf8);
 }
 
 /* ---- The boundary over the test bodies. */
@@ -289,54 +233,54 @@ static void boundaryCalls(void)
     char line[256];
 
     for (m = 0; m < 16; m += 4) {
-        callExport(DBSYNCXE, m, settings, 0, 0, &call);
-        checkReturned(DBSYNCXE, &call);
+        callExport(HOST_DBSYNCXE, m, settings, 0, 0, &call);
+        checkReturned(HOST_DBSYNCXE, &call);
         snprintf(line, sizeof line, "DBSyncXE (ESP %% 16 = %u): the settings arrived from ECX", m);
-        check(strcmp(probe.lastSettings(), settings) == 0, line);
+        host_check(strcmp(probe.lastSettings(), settings) == 0, line);
 
-        callExport(DBSYNCXE, m, noFinalLineEnd, 0, 0, &call);
-        checkReturned(DBSYNCXE, &call);
-        check(strcmp(probe.lastSettings(), noFinalLineEnd) == 0,
-              "DBSyncXE: a text without a final line end arrived whole");
+        callExport(HOST_DBSYNCXE, m, noFinalLineEnd, 0, 0, &call);
+        checkReturned(HOST_DBSYNCXE, &call);
+        host_check(strcmp(probe.lastSettings(), noFinalLineEnd) == 0,
+                   "DBSyncXE: a text without a final line end arrived whole");
 
-        callExport(SETEMPRESA, m, NULL, 0, 123456789.5 + m, &call);
-        checkReturned(SETEMPRESA, &call);
+        callExport(HOST_SETEMPRESA, m, NULL, 0, 123456789.5 + m, &call);
+        checkReturned(HOST_SETEMPRESA, &call);
         snprintf(line, sizeof line, "SetEmpresa (ESP %% 16 = %u): the double arrived (%.1f)", m,
                  probe.lastCompany());
-        check(probe.lastCompany() == 123456789.5 + m, line);
+        host_check(probe.lastCompany() == 123456789.5 + m, line);
 
-        callExport(REPORT, m, NULL, 0x100, 0, &call); /* only the low byte counts: modeless */
-        checkReturned(REPORT, &call);
+        callExport(HOST_REPORT, m, NULL, 0x100, 0, &call); /* only the low byte counts: modeless */
+        checkReturned(HOST_REPORT, &call);
         snprintf(line, sizeof line,
                  "Ex_F_RDisponibilidadeQuartos (ESP %% 16 = %u): the flag's low byte arrived "
                  "from EDX (modeless)",
                  m);
-        check(probe.lastModal() == 0, line);
+        host_check(probe.lastModal() == 0, line);
 
-        callExport(LIBEXIT, m, NULL, 0, 0, &call);
-        checkReturned(LIBEXIT, &call);
-        check(probe.libExits() == ++exits, "LibExit: reached the library");
+        callExport(HOST_LIBEXIT, m, NULL, 0, 0, &call);
+        checkReturned(HOST_LIBEXIT, &call);
+        host_check(probe.libExits() == ++exits, "LibExit: reached the library");
 
-        /* The failures, caught by the host's own frame. */
-        checkCaught(DBSYNCXE,
-                    callExport(DBSYNCXE, m,
+        /* The host_failures, caught by the host's own frame. */
+        checkCaught(HOST_DBSYNCXE,
+                    callExport(HOST_DBSYNCXE, m,
                                "erro:ORA-01017: usuário ou senha inválidos; ação recusada "
                                "(\xe2\x82\xac \xf0\x9d\x84\x9e)",
                                0, 0, &call),
                     L"ORA-01017: usuário ou senha inválidos; ação recusada (€ 𝄞)");
-        checkCaught(DBSYNCXE, callExport(DBSYNCXE, m, NULL, 0, 0, &call),
+        checkCaught(HOST_DBSYNCXE, callExport(HOST_DBSYNCXE, m, NULL, 0, 0, &call),
                     L"Texto de configuração nulo.");
-        checkCaught(DBSYNCXE, callExport(DBSYNCXE, m, "desconhecido", 0, 0, &call),
+        checkCaught(HOST_DBSYNCXE, callExport(HOST_DBSYNCXE, m, "desconhecido", 0, 0, &call),
                     L"Erro desconhecido na biblioteca R120.");
-        checkCaught(SETEMPRESA, callExport(SETEMPRESA, m, NULL, 0, NAN, &call),
+        checkCaught(HOST_SETEMPRESA, callExport(HOST_SETEMPRESA, m, NULL, 0, NAN, &call),
                     L"Código de empresa inválido.");
-        checkCaught(REPORT, callExport(REPORT, m, NULL, 0xABCDEF01, 0, &call),
+        checkCaught(HOST_REPORT, callExport(HOST_REPORT, m, NULL, 0xABCDEF01, 0, &call),
                     L"Janela modal recusada: o relógio do servidor difere.");
-        check(probe.lastModal() == 1, "Ex_F_RDisponibilidadeQuartos: the modal flag arrived");
+        host_check(probe.lastModal() == 1, "Ex_F_RDisponibilidadeQuartos: the modal flag arrived");
     }
     /* The host goes on after its handler. */
-    callExport(DBSYNCXE, 4, settings, 0, 0, &call);
-    checkReturned(DBSYNCXE, &call);
+    callExport(HOST_DBSYNCXE, 4, settings, 0, 0, &call);
+    checkReturned(HOST_DBSYNCXE, &call);
 }
 
 static int boundaryRun(const char *path)
@@ -345,17 +289,17 @@ static int boundaryRun(const char *path)
     for (round = 1; round <= 2; ++round) {
         char line[128];
         snprintf(line, sizeof line, "LoadLibrary, round %d", round);
-        check(load(path) && resolveProbes(), line);
+        host_check(load(path) && resolveProbes(), line);
         if (!lib.handle)
-            return failures;
+            return host_failures;
         if (round == 2)
-            check(probe.libExits() == 0, "the reloaded library starts afresh");
+            host_check(probe.libExits() == 0, "the reloaded library starts afresh");
         boundaryCalls();
         snprintf(line, sizeof line, "FreeLibrary, round %d", round);
-        check(FreeLibrary(lib.handle), line);
+        host_check(FreeLibrary(lib.handle), line);
     }
-    check(load(path), "LoadLibrary, kept until the process exits");
-    return failures;
+    host_check(load(path), "LoadLibrary, kept until the process exits");
+    return host_failures;
 }
 
 /* ---- The whole library. */
@@ -481,39 +425,39 @@ static void libraryRound(const char *path, const char *settings, double company,
 
     snprintf(line, sizeof line, "LoadLibrary(%s), round %d", path, round);
     start = GetTickCount();
-    check(load(path), line);
+    host_check(load(path), line);
     printf("time: LoadLibrary %lu ms\n", GetTickCount() - start);
     if (!lib.handle)
         return;
 
     for (m = 0; m < 16; m += 4) {
         start = GetTickCount();
-        callExport(DBSYNCXE, m, settings, 0, 0, &call);
+        callExport(HOST_DBSYNCXE, m, settings, 0, 0, &call);
         printf("time: DBSyncXE %lu ms\n", GetTickCount() - start);
         if (call.raised)
-            printCaught(DBSYNCXE);
-        checkReturned(DBSYNCXE, &call);
+            printCaught(HOST_DBSYNCXE);
+        checkReturned(HOST_DBSYNCXE, &call);
 
-        callExport(SETEMPRESA, m, NULL, 0, company, &call);
+        callExport(HOST_SETEMPRESA, m, NULL, 0, company, &call);
         if (call.raised)
-            printCaught(SETEMPRESA);
-        checkReturned(SETEMPRESA, &call);
+            printCaught(HOST_SETEMPRESA);
+        checkReturned(HOST_SETEMPRESA, &call);
     }
 
     /* The report window, modeless: the call returns, the window stays. */
     windows = visibleWindows();
     start = GetTickCount();
-    callExport(REPORT, 4, NULL, 0x100, 0, &call);
+    callExport(HOST_REPORT, 4, NULL, 0x100, 0, &call);
     printf("time: report, modeless %lu ms\n", GetTickCount() - start);
     if (call.raised)
-        printCaught(REPORT);
-    checkReturned(REPORT, &call);
+        printCaught(HOST_REPORT);
+    checkReturned(HOST_REPORT, &call);
     if (withModal) {
         WindowList after = visibleWindows();
         snprintf(line, sizeof line,
                  "report, modeless: %d visible windows of the host's thread, %d before",
                  after.count, windows.count);
-        check(after.count > windows.count, line);
+        host_check(after.count > windows.count, line);
     }
 
     if (!withModal) {
@@ -526,36 +470,36 @@ static void libraryRound(const char *path, const char *settings, double company,
     closer.caption[0] = 0;
     thread = CreateThread(NULL, 0, closeNewWindow, NULL, 0, NULL);
     start = GetTickCount();
-    callExport(REPORT, 12, NULL, 1, 0, &call);
+    callExport(HOST_REPORT, 12, NULL, 1, 0, &call);
     printf("time: report, modal %lu ms\n", GetTickCount() - start);
     if (call.raised)
-        printCaught(REPORT);
-    checkReturned(REPORT, &call);
+        printCaught(HOST_REPORT);
+    checkReturned(HOST_REPORT, &call);
     WaitForSingleObject(thread, 130000);
     CloseHandle(thread);
     snprintf(line, sizeof line, "report, modal: a posted WM_CLOSE closed the window \"%s\"",
              closer.caption);
-    check(closer.closed && strstr(closer.caption, "R120") != NULL, line);
+    host_check(closer.closed && strstr(closer.caption, "R120") != NULL, line);
 
 afterModal:
     /* Failures, caught by the host's own frame; the library goes on. */
     for (m = 0; m < 16; m += 4) {
-        callExport(DBSYNCXE, m, wrong, 0, 0, &call);
-        checkCaught(DBSYNCXE, call.raised, NULL);
-        check(call.raised && wcsstr(seen.message, L"ORA-01017") != NULL,
-              "DBSyncXE, a wrong password on a last line without a line end: the server's "
-              "ORA-01017");
+        callExport(HOST_DBSYNCXE, m, wrong, 0, 0, &call);
+        checkCaught(HOST_DBSYNCXE, call.raised, NULL);
+        host_check(call.raised && wcsstr(host_seen.message, L"ORA-01017") != NULL,
+                   "DBSyncXE, a wrong password on a last line without a line end: the server's "
+                   "ORA-01017");
     }
-    callExport(DBSYNCXE, 8, NULL, 0, 0, &call);
-    checkCaught(DBSYNCXE, call.raised, NULL);
-    callExport(DBSYNCXE, 0, settings, 0, 0, &call);
-    checkReturned(DBSYNCXE, &call);
+    callExport(HOST_DBSYNCXE, 8, NULL, 0, 0, &call);
+    checkCaught(HOST_DBSYNCXE, call.raised, NULL);
+    callExport(HOST_DBSYNCXE, 0, settings, 0, 0, &call);
+    checkReturned(HOST_DBSYNCXE, &call);
 
-    callExport(LIBEXIT, 4, NULL, 0, 0, &call);
-    checkReturned(LIBEXIT, &call);
+    callExport(HOST_LIBEXIT, 4, NULL, 0, 0, &call);
+    checkReturned(HOST_LIBEXIT, &call);
     snprintf(line, sizeof line, "FreeLibrary, round %d", round);
     start = GetTickCount();
-    check(FreeLibrary(lib.handle), line);
+    host_check(FreeLibrary(lib.handle), line);
     printf("time: FreeLibrary %lu ms\n", GetTickCount() - start);
     free(wrong);
 }
@@ -563,26 +507,26 @@ afterModal:
 static int libraryRun(const char *path, const char *settingsPath, double company, int withModal)
 {
     char *settings = readText(settingsPath);
-    check(settings != NULL, "the settings text was read");
+    host_check(settings != NULL, "the settings text was read");
     if (!settings)
-        return failures;
+        return host_failures;
     hostThread = GetCurrentThreadId();
     libraryRound(path, settings, company, 1, withModal);
     libraryRound(path, settings, company, 2, withModal);
-    check(load(path), "LoadLibrary, kept until the process exits");
+    host_check(load(path), "LoadLibrary, kept until the process exits");
     if (lib.handle) {
         HostCall call;
-        callExport(DBSYNCXE, 4, settings, 0, 0, &call);
-        checkReturned(DBSYNCXE, &call);
+        callExport(HOST_DBSYNCXE, 4, settings, 0, 0, &call);
+        checkReturned(HOST_DBSYNCXE, &call);
     }
     free(settings);
-    return failures;
+    return host_failures;
 }
 
 int main(int argc, char **argv)
 {
     setvbuf(stdout, NULL, _IONBF, 0);
-    SetUnhandledExceptionFilter(unhandled);
+    SetUnhandledExceptionFilter(host_unhandled);
     memset(decoyBlock, 0, sizeof decoyBlock);
     strcpy(decoyBlock + DECOY_LOW_BYTE, "SERVER NAME=decoy\r\nUSER NAME=DECOY\r\nEMPRESA=66\r\n");
     if (argc == 2 && strcmp(argv[1], "hello") == 0) {
@@ -600,6 +544,6 @@ int main(int argc, char **argv)
             "usage: host32 hello | boundary DLL | library DLL SETTINGS_FILE COMPANY [no-modal]\n");
         return 100;
     }
-    printf("host32: %d failed checks; exiting with the library loaded\n", failures);
-    return failures;
+    printf("host32: %d failed checks; exiting with the library loaded\n", host_failures);
+    return host_failures;
 }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -97,20 +98,20 @@ private slots:
     void initTestCase();
     void init();
 
-    void serverStoppedMidFetch();
-    void serverDiesMidQuery();
+    void serverStopsWhileAStatementRuns_data();
+    void serverStopsWhileAStatementRuns();
     void statementRejectedKeepsTheSession();
     void arrayExecutionAfterTheServerWentAway();
     void arrayExecutionStoppedMidway();
     void refusedLogins_data();
     void refusedLogins();
-    void loginTimeOutAgainstASilentPort();
 
     void oracleSessionSetUp();
     void oracleTypeMap();
 
 private:
     void needServer();
+    bool connectToOracle(Connection &c);
     void reconnectsAfterRestart(Connection &c);
 
     PostgresCluster m_postgres;
@@ -152,48 +153,49 @@ void tst_OdbcFaults::reconnectsAfterRestart(Connection &c)
     QCOMPARE(r.rows.at(0).at(0).toInt(), 42);
 }
 
-void tst_OdbcFaults::serverStoppedMidFetch()
+void tst_OdbcFaults::serverStopsWhileAStatementRuns_data()
 {
-    needServer();
-    Connection c;
+    QTest::addColumn<QString>("connectOptions");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("stopAfterMs");
+    QTest::addColumn<QString>("step");
     // The driver fetches 100 rows per round trip, one row a millisecond on
     // the server: the stop comes while rows are still arriving.
-    c.setDatabase(m_postgres.connectString() + ";UseDeclareFetch=1;Fetch=100");
+    QTest::newRow("mid-fetch") << ";UseDeclareFetch=1;Fetch=100"
+                               << "SELECT G, PG_SLEEP(0.001) FROM GENERATE_SERIES(1, 100000) G"
+                               << 700 << "fetch";
+    // The server is still working on the statement; nothing has arrived.
+    QTest::newRow("mid-query") << ""
+                               << "SELECT PG_SLEEP(60) FROM (VALUES (1)) V" << 500 << "";
+}
+
+// The server stops while the statement runs: one Connection error that
+// names the lost connection (and the step, where it matters), and the next
+// statement connects again.
+void tst_OdbcFaults::serverStopsWhileAStatementRuns()
+{
+    QFETCH(QString, connectOptions);
+    QFETCH(QString, sql);
+    QFETCH(int, stopAfterMs);
+    QFETCH(QString, step);
+    needServer();
+    Connection c;
+    c.setDatabase(m_postgres.connectString() + connectOptions);
     Query q(c);
-    q.setSql("SELECT G, PG_SLEEP(0.001) FROM GENERATE_SERIES(1, 100000) G");
+    q.setSql(sql);
     R120_CHECK(c.open());
     QElapsedTimer clock;
     clock.start();
     std::optional<DatabaseError> e;
     {
-        StopLater stop(m_postgres, std::chrono::milliseconds(700));
+        StopLater stop(m_postgres, std::chrono::milliseconds(stopAfterMs));
         e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
     }
-    qInfo("the fetch ended after %lld ms", clock.elapsed());
+    qInfo("the statement ended after %lld ms", clock.elapsed());
     if (!e)
         return;
     QVERIFY2(e->category() == ErrorCategory::Connection, qPrintable(e->message()));
-    QVERIFY2(e->message().contains("fetch"), qPrintable(e->message()));
-    QVERIFY2(e->message().contains("connection to the server was lost"), qPrintable(e->message()));
-    reconnectsAfterRestart(c);
-}
-
-void tst_OdbcFaults::serverDiesMidQuery()
-{
-    needServer();
-    Connection c;
-    c.setDatabase(m_postgres.connectString());
-    Query q(c);
-    q.setSql("SELECT PG_SLEEP(60) FROM (VALUES (1)) V");
-    R120_CHECK(c.open());
-    std::optional<DatabaseError> e;
-    {
-        StopLater stop(m_postgres, std::chrono::milliseconds(500));
-        e = r120::test::expectThrow<DatabaseError>([&] { q.fetchAll(); });
-    }
-    if (!e)
-        return;
-    QVERIFY2(e->category() == ErrorCategory::Connection, qPrintable(e->message()));
+    QVERIFY2(e->message().contains(step), qPrintable(e->message()));
     QVERIFY2(e->message().contains("connection to the server was lost"), qPrintable(e->message()));
     reconnectsAfterRestart(c);
 }
@@ -291,34 +293,48 @@ void tst_OdbcFaults::arrayExecutionStoppedMidway()
 void tst_OdbcFaults::refusedLogins_data()
 {
     QTest::addColumn<QString>("database");
-    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("loginTimeout");
     QTest::addColumn<ErrorCategory>("category");
     QTest::addColumn<QString>("cause");
-    const QString secret = "Segredo-1234";
     // psqlODBC reports a refused login as 08001 (Oracle's ORA-01017 is an
     // Authentication error); the server's own words name the cause
     QTest::newRow("wrong password")
-        << "PG" << secret << ErrorCategory::Connection << "password authentication failed";
+        << "PG"
+        << "" << ErrorCategory::Connection << "password authentication failed";
     QTest::newRow("connection refused") << "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port="
             + QString::number(PostgresCluster::freePort()) + ";Database=postgres;UID=r120"
-                                        << secret << ErrorCategory::Connection << "refused";
+                                        << "" << ErrorCategory::Connection << "refused";
+    // A port that accepts and never answers: the login time-out ends the wait.
+    QTest::newRow("silent port") << "SILENT"
+                                 << "2" << ErrorCategory::Connection << "timeout";
     // an Oracle connect identifier with no such data source
-    QTest::newRow("unknown data source")
-        << "R120_NO_SUCH_DSN" << secret << ErrorCategory::Connection << "IM002";
+    QTest::newRow("unknown data source") << "R120_NO_SUCH_DSN"
+                                         << "" << ErrorCategory::Connection << "IM002";
     QTest::newRow("driver not installed")
-        << "Driver={Oracle in R120 Missing};DBQ=srv:1521/ORCL" << secret
-        << ErrorCategory::Connection << "Oracle in R120 Missing";
+        << "Driver={Oracle in R120 Missing};DBQ=srv:1521/ORCL"
+        << "" << ErrorCategory::Connection << "Oracle in R120 Missing";
 }
 
+// Each refusal is a DatabaseError of its category naming the cause, never
+// the password; the connection stays closed.
 void tst_OdbcFaults::refusedLogins()
 {
     QFETCH(QString, database);
-    QFETCH(QString, password);
+    QFETCH(QString, loginTimeout);
     QFETCH(ErrorCategory, category);
     QFETCH(QString, cause);
+    const QString password = "Segredo-1234";
+    std::optional<SilentListener> silent;
     if (database == "PG") {
         needServer();
         database = m_postgres.connectString(password);
+    } else if (database == "SILENT") {
+        if (!m_missing.isEmpty())
+            QSKIP(qPrintable(m_missing));
+        silent.emplace();
+        QVERIFY(silent->port() > 0);
+        database = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port="
+            + QString::number(silent->port()) + ";Database=postgres";
     } else if (database.contains("PostgreSQL") && !m_missing.isEmpty()) {
         QSKIP(qPrintable(m_missing));
     }
@@ -326,51 +342,44 @@ void tst_OdbcFaults::refusedLogins()
     c.setDatabase(database);
     c.setUserName("r120");
     c.setPassword(password);
-    const auto e = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
-    if (!e)
-        return;
-    QVERIFY2(e->category() == category, qPrintable(e->message()));
-    QVERIFY2(e->message().contains(cause), qPrintable(e->message()));
-    QVERIFY2(!e->message().contains(password), qPrintable(e->message()));
-    QVERIFY(!c.isOpen());
-}
-
-void tst_OdbcFaults::loginTimeOutAgainstASilentPort()
-{
-    if (!m_missing.isEmpty())
-        QSKIP(qPrintable(m_missing));
-    SilentListener silent;
-    QVERIFY(silent.port() > 0);
-    Connection c;
-    c.setDatabase("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port="
-                  + QString::number(silent.port()) + ";Database=postgres");
-    c.setUserName("r120");
-    c.setPassword("Segredo-1234");
-    c.setParam(Connection::LoginTimeoutParam, "2");
+    if (!loginTimeout.isEmpty())
+        c.setParam(Connection::LoginTimeoutParam, loginTimeout);
     QElapsedTimer clock;
     clock.start();
     const auto e = r120::test::expectThrow<DatabaseError>([&] { c.open(); });
     if (!e)
         return;
     qInfo("the login gave up after %lld ms", clock.elapsed());
-    QVERIFY2(e->category() == ErrorCategory::Connection, qPrintable(e->message()));
-    QVERIFY2(e->message().contains("timeout", Qt::CaseInsensitive), qPrintable(e->message()));
-    QVERIFY(!e->message().contains("Segredo-1234"));
+    QVERIFY2(e->category() == category, qPrintable(e->message()));
+    QVERIFY2(e->message().contains(cause, Qt::CaseInsensitive), qPrintable(e->message()));
+    QVERIFY2(!e->message().contains(password), qPrintable(e->message()));
+    QVERIFY(!c.isOpen());
 }
 
 // Against the plant's own server: R120_ORACLE_DSN holds an ODBC connect
 // string or data source name, R120_ORACLE_USER and R120_ORACLE_PASSWORD the
-// login. The session set-up's role and procedures must exist there.
-void tst_OdbcFaults::oracleSessionSetUp()
+// login. False, the test skipped, when no server is named.
+bool tst_OdbcFaults::connectToOracle(Connection &c)
 {
     const QString dsn = qEnvironmentVariable("R120_ORACLE_DSN");
-    if (dsn.isEmpty())
-        QSKIP("no Oracle server here: set R120_ORACLE_DSN (and R120_ORACLE_USER, "
-              "R120_ORACLE_PASSWORD) to run it");
-    Connection c;
+    if (dsn.isEmpty()) {
+        QTest::qSkip("no Oracle server here: set R120_ORACLE_DSN (and R120_ORACLE_USER, "
+                     "R120_ORACLE_PASSWORD) to run it",
+                     __FILE__, __LINE__);
+        return false;
+    }
     c.setDatabase(dsn);
     c.setUserName(qEnvironmentVariable("R120_ORACLE_USER"));
     c.setPassword(qEnvironmentVariable("R120_ORACLE_PASSWORD"));
+    return true;
+}
+
+// The session set-up's role and procedures must exist there.
+void tst_OdbcFaults::oracleSessionSetUp()
+{
+    Connection c;
+    if (!connectToOracle(c))
+        return;
     Query q(c);
     q.setSql("BEGIN KORVA.SET_NLS_PARAMETERS; END;");
     R120_CHECK(q.execute());
@@ -385,14 +394,9 @@ void tst_OdbcFaults::oracleSessionSetUp()
 
 void tst_OdbcFaults::oracleTypeMap()
 {
-    const QString dsn = qEnvironmentVariable("R120_ORACLE_DSN");
-    if (dsn.isEmpty())
-        QSKIP("no Oracle server here: set R120_ORACLE_DSN (and R120_ORACLE_USER, "
-              "R120_ORACLE_PASSWORD) to run it");
     Connection c;
-    c.setDatabase(dsn);
-    c.setUserName(qEnvironmentVariable("R120_ORACLE_USER"));
-    c.setPassword(qEnvironmentVariable("R120_ORACLE_PASSWORD"));
+    if (!connectToOracle(c))
+        return;
     Query q(c);
     q.setSql("SELECT CAST(12 AS NUMBER(2,0)) \"P2\", CAST(1234 AS NUMBER(4,0)) \"P4\", "
              "CAST(12345678 AS NUMBER(8,0)) \"P8\", CAST(1.5 AS NUMBER(12,3)) \"D\", "

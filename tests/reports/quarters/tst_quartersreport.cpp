@@ -131,7 +131,9 @@ private slots:
     void logoLoadedOncePerReport();
     void logoThatFailsToLoad();
     void twoOpeningRecords();
+    void positionsOnTheFirstPage_data();
     void positionsOnTheFirstPage();
+    void boxesOnTheFirstPage();
     void positionsOnTheSummaryPage();
     void pdfText();
     void longestStatusesPrintWhole_data();
@@ -139,6 +141,11 @@ private slots:
     void longChamberListWrapsInTheHeader();
     void filtersShownWhenNothingIsFound_data();
     void filtersShownWhenNothingIsFound();
+
+private:
+    std::shared_ptr<Document> withLogo();
+
+    std::shared_ptr<Document> m_withLogo;
 };
 
 void tst_QuartersReport::headerAndFilterSummary_data()
@@ -618,22 +625,93 @@ void tst_QuartersReport::twoOpeningRecords()
     QCOMPARE(texts.count("Sisbov"), 2);
 }
 
-void tst_QuartersReport::positionsOnTheFirstPage()
+// The small plant's report with a red logo, built once for the position
+// checks; null (the test failed) when it could not be built.
+std::shared_ptr<Document> tst_QuartersReport::withLogo()
 {
+    if (m_withLogo)
+        return m_withLogo;
     F plant;
     smallPlant(plant);
     plant.exec("UPDATE KORVA_FIS.EMPRESA SET LOGOTIPO = :logo WHERE CODIGO_EMPRESA = 1",
                {{"logo", Value::fromBytes(bitmap(Qt::red))}});
     QuartersDataSets ds(plant.connection());
     QuartersRun run(ds);
-    R120_CHECK(run.prepare(busiestDayPanel()));
-    const auto doc = r120::test::checked([&] { return run.generate(); });
+    if (!r120::test::checked([&] {
+            run.prepare(busiestDayPanel());
+            return true;
+        }))
+        return nullptr;
+    m_withLogo = r120::test::checked([&] { return run.generate(); });
+    return m_withLogo;
+}
+
+void tst_QuartersReport::positionsOnTheFirstPage_data()
+{
+    // Where a text of the first page stands, in mm from the page margins:
+    // its left or right edge, and its top (the baseline less the font's
+    // ascent).
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rightAligned");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<bool>("title"); // 14 pt bold; every other text 8 pt
+    const auto row
+        = [](const char *name, const QString &text, bool right, double x, double top,
+             bool title = false) { QTest::newRow(name) << text << right << x << top << title; };
+    row("title", "Disponibilidade de Quartos para Desossa / Expedição", true, 193.9, 8.7, true);
+    // Captions end at 26.7 and their values start at 27.5, line by line.
+    row("line caption", "Linha Produção:", true, 26.7, 18.0);
+    row("line", "10 - Abate Bovinos", false, 27.5, 18.0);
+    row("slaughter caption", "Data do Abate:", true, 26.7, 21.7);
+    row("slaughter", db::datetime::formatShortDate(F::Day), false, 27.5, 21.7);
+    row("base caption", "Data Base:", true, 26.7, 25.4);
+    row("base", db::datetime::formatShortDate(F::Day + 2), false, 27.5, 25.4);
+    row("permit caption", "Habilitação:", true, 26.7, 29.1);
+    row("permit", "<Todas>", false, 27.5, 29.1);
+    row("chamber caption", "Câmara:", true, 26.7, 32.8);
+    row("chamber", "<Todas>", false, 27.5, 32.8);
+    row("pieces", "Tipo Peça: ", false, 10.8, 36.3);
+    row("inspection", "Serviço de Inspeção Federal - 1234 - Cuiabá-MT", true, 182.3, 40.7);
+    // The chamber header starts 1.1 mm below the 45 mm page header.
+    row("chamber header", "Câmara:", true, 14.8, 45 + 1.1);
+    row("carcass count", "Número de Carcaças na Câmara:", false, 106.1, 45 + 6.4);
+}
+
+void tst_QuartersReport::positionsOnTheFirstPage()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, rightAligned);
+    QFETCH(double, x);
+    QFETCH(double, top);
+    QFETCH(bool, title);
+    const auto doc = withLogo();
     if (!doc)
         return;
-    const auto printed = printedTexts(*doc, 0);
-    const double asc8 = TextMetrics::ascent(TextMetrics::Helvetica, 8);
-    const double asc14 = TextMetrics::ascent(TextMetrics::HelveticaBold, 14);
+    const double ascent = title ? TextMetrics::ascent(TextMetrics::HelveticaBold, 14)
+                                : TextMetrics::ascent(TextMetrics::Helvetica, 8);
+    QStringList found; // where the text stands instead, for the failure
+    for (const PrintedText &t : printedTexts(*doc, 0)) {
+        if (t.text != text)
+            continue;
+        const double edge = rightAligned ? t.right : t.left;
+        if (qAbs(t.baseline - ascent - (margin + top)) < tolerance
+            && qAbs(edge - (margin + x)) < tolerance)
+            return;
+        found << QString("%1 at top %2").arg(edge - margin).arg(t.baseline - ascent - margin);
+    }
+    QFAIL(qPrintable(QString("\"%1\" is not at %2 %3, top %4; found: %5")
+                         .arg(text, rightAligned ? "right" : "left")
+                         .arg(x)
+                         .arg(top)
+                         .arg(found.isEmpty() ? "nowhere" : found.join(", "))));
+}
 
+void tst_QuartersReport::boxesOnTheFirstPage()
+{
+    const auto doc = withLogo();
+    if (!doc)
+        return;
     // The logo's box.
     bool logo = false;
     for (const DisplayItem &it : doc->page(0).content().items()) {
@@ -642,63 +720,12 @@ void tst_QuartersReport::positionsOnTheFirstPage()
                 && qAbs(it.w - 40.7) < tolerance && qAbs(it.h - 15.3) < tolerance;
     }
     QVERIFY(logo);
-    // The title's right edge and top.
-    const PrintedText *title
-        = findText(printed, "Disponibilidade de Quartos para Desossa / Expedição");
-    QVERIFY(title);
-    QVERIFY(qAbs(title->right - (margin + 193.9)) < tolerance);
-    QVERIFY(qAbs(title->baseline - asc14 - (margin + 8.7)) < tolerance);
-
-    // Captions end at 26.7 and their values start at 27.5, line by line.
-    const struct
-    {
-        const char *caption;
-        double top;
-        QString value;
-    } lines[] = {{"Linha Produção:", 18.0, "10 - Abate Bovinos"},
-                 {"Data do Abate:", 21.7, db::datetime::formatShortDate(F::Day)},
-                 {"Data Base:", 25.4, db::datetime::formatShortDate(F::Day + 2)},
-                 {"Habilitação:", 29.1, "<Todas>"},
-                 {"Câmara:", 32.8, "<Todas>"}};
-    for (const auto &l : lines) {
-        const PrintedText *c = findText(printed, l.caption);
-        QVERIFY2(c, l.caption);
-        QVERIFY2(qAbs(c->right - (margin + 26.7)) < tolerance, l.caption);
-        QVERIFY2(qAbs(c->baseline - asc8 - (margin + l.top)) < tolerance, l.caption);
-        const PrintedText *v = nullptr;
-        for (const PrintedText &t : printed) {
-            if (t.text == l.value && qAbs(t.baseline - c->baseline) < 0.01)
-                v = &t;
-        }
-        QVERIFY2(v, qPrintable(l.value));
-        QVERIFY(qAbs(v->left - (margin + 27.5)) < tolerance);
-    }
-    const PrintedText *pieces = findText(printed, "Tipo Peça: ");
-    QVERIFY(pieces);
-    QVERIFY(qAbs(pieces->left - (margin + 10.8)) < tolerance);
-    QVERIFY(qAbs(pieces->baseline - asc8 - (margin + 36.3)) < tolerance);
-    const PrintedText *sif = findText(printed, "Serviço de Inspeção Federal - 1234 - Cuiabá-MT");
-    QVERIFY(sif);
-    QVERIFY(qAbs(sif->right - (margin + 182.3)) < tolerance);
-    QVERIFY(qAbs(sif->baseline - asc8 - (margin + 40.7)) < tolerance);
     QVERIFY(hasBox(*doc, 0, 185.8, 10.6)); // "R120"
+    const auto printed = printedTexts(*doc, 0);
     const PrintedText *code = findText(printed, "R120");
     QVERIFY(code && code->left > margin + 185.8 && code->right < margin + 196.4);
-
-    // The chamber header starts below the 45 mm page header.
-    const PrintedText *camara = nullptr;
-    for (const PrintedText &t : printed) {
-        if (t.text == "Câmara:" && t.baseline > margin + 45)
-            camara = &t;
-    }
-    QVERIFY(camara);
-    QVERIFY(qAbs(camara->right - (margin + 14.8)) < tolerance);
-    QVERIFY(qAbs(camara->baseline - asc8 - (margin + 45 + 1.1)) < tolerance);
-    QVERIFY(hasBox(*doc, 0, 0.3, 195.8)); // the top bar
+    QVERIFY(hasBox(*doc, 0, 0.3, 195.8)); // the chamber header's top bar
     QVERIFY(hasBox(*doc, 0, 161.1, 35.5)); // the maturation box
-    const PrintedText *count = findText(printed, "Número de Carcaças na Câmara:");
-    QVERIFY(count && qAbs(count->left - (margin + 106.1)) < tolerance);
-    QVERIFY(qAbs(count->baseline - asc8 - (margin + 45 + 6.4)) < tolerance);
 }
 
 void tst_QuartersReport::positionsOnTheSummaryPage()
