@@ -227,6 +227,28 @@ void TestOracleFunctions::scalars_data()
                                         << "null";
     QTest::newRow("substr characters") << "SELECT SUBSTR('ação', 2, 2)"
                                        << "text:çã";
+    // A text with any character past ASCII is cut on characters, not bytes,
+    // by every rule of the ASCII rows above.
+    QTest::newRow("substr characters, a cut after an accent") << "SELECT SUBSTR('Câmara 101', 1, 2)"
+                                                              << "text:Câ";
+    QTest::newRow("substr characters, position zero") << "SELECT SUBSTR('ção', 0, 1)"
+                                                      << "text:ç";
+    QTest::newRow("substr characters, from end") << "SELECT SUBSTR('Expedição', -3)"
+                                                 << "text:ção";
+    QTest::newRow("substr characters, from end with length") << "SELECT SUBSTR('Expedição', -4, 2)"
+                                                             << "text:iç";
+    QTest::newRow("substr characters, past end") << "SELECT SUBSTR('ação', 5)"
+                                                 << "null";
+    QTest::newRow("substr characters, before start") << "SELECT SUBSTR('ação', -5)"
+                                                     << "null";
+    QTest::newRow("substr characters, zero length") << "SELECT SUBSTR('ação', 2, 0)"
+                                                    << "null";
+    QTest::newRow("substr characters, length past end") << "SELECT SUBSTR('ação', 3, 160)"
+                                                        << "text:ão";
+    // Outside the 16-bit range a character is still one character.
+    QTest::newRow("substr characters, beyond 16 bits")
+        << QStringLiteral("SELECT SUBSTR('a\U0001F404b', 2, 1)")
+        << QStringLiteral("text:\U0001F404");
     QTest::newRow("substr of number") << "SELECT SUBSTR(12345, 2, 2)"
                                       << "text:23";
     QTest::newRow("substr fractional position") << "SELECT SUBSTR('abc', 1.9, 1)"
