@@ -4,6 +4,7 @@
 #include "platform/ui/LibraryLocale.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -19,6 +20,18 @@ ReportPrinting::DialogAnswer &dialogAnswer()
 {
     static ReportPrinting::DialogAnswer answer;
     return answer;
+}
+
+// Qt's Windows print dialog refuses a PDF printer (it shows nothing and
+// returns as if cancelled), so there a PDF needs a dialog of its own.
+bool &saveDialogWithoutPrinter()
+{
+#ifdef Q_OS_WIN
+    static bool on = true;
+#else
+    static bool on = false;
+#endif
+    return on;
 }
 
 bool printsToFile(const QPrinter &printer)
@@ -45,6 +58,27 @@ QString defaultPdfFile(const QString &documentName)
     return QDir(folder).filePath(name.trimmed() + QStringLiteral(".pdf"));
 }
 
+// The save dialog of a machine without printers: false when cancelled.
+bool askPdfFile(QWidget *parent, QPrinter &printer)
+{
+    QFileDialog dialog(parent, QStringLiteral("Salvar relatório em PDF"), printer.outputFileName(),
+                       QStringLiteral("Arquivos PDF (*.pdf)"));
+    dialog.setObjectName(QStringLiteral("PdfFileDialog"));
+    ui::LibraryLocale::apply(&dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Salvar"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nome do arquivo:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Tipo:"));
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Salvar em:"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    printer.setOutputFileName(dialog.selectedFiles().constFirst());
+    return true;
+}
+
 } // namespace
 
 void ReportPrinting::setDialogAnswer(DialogAnswer answer)
@@ -52,18 +86,27 @@ void ReportPrinting::setDialogAnswer(DialogAnswer answer)
     dialogAnswer() = std::move(answer);
 }
 
+void ReportPrinting::setSaveDialogWithoutPrinter(bool on)
+{
+    saveDialogWithoutPrinter() = on;
+}
+
 bool ReportPrinting::print(QWidget *parent, const QString &documentName, int pageCount,
                            const PrintPages &printPages)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        // No printer here: the dialog offers the PDF file.
+    const bool noPrinter = QPrinterInfo::availablePrinterNames().isEmpty();
+    if (noPrinter) {
+        // No printer here: the PDF file is what can be printed.
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(defaultPdfFile(documentName));
     }
     if (const DialogAnswer &answer = dialogAnswer()) {
         if (!answer(printer))
+            return false;
+    } else if (noPrinter && saveDialogWithoutPrinter()) {
+        if (!askPdfFile(parent, printer))
             return false;
     } else {
         QPrintDialog dialog(&printer, parent);

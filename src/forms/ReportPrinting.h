@@ -10,8 +10,10 @@ namespace r120::forms {
 
 // Printing a report as a person does it from a report window or the
 // preview: the print dialog (printer, copies, page range, or a PDF file),
-// then the pages. With no printer installed the dialog offers the PDF file.
-// Every failure reaches the user in Portuguese.
+// then the pages. With no printer installed the dialog offers the PDF file;
+// where the platform's print dialog takes installed printers only (Windows),
+// a save dialog asks for the PDF file instead. Every failure reaches the
+// user in Portuguese.
 class ReportPrinting
 {
 public:
@@ -34,6 +36,11 @@ public:
     static void printOn(QPrinter &printer, const PrintPages &printPages);
 
     static void setDialogAnswer(DialogAnswer answer);
+
+    // Whether a machine without printers asks for the PDF file in a save
+    // dialog rather than in the print dialog: on Windows by default; tests
+    // turn it on to take that road anywhere.
+    static void setSaveDialogWithoutPrinter(bool on);
 };
 
 } // namespace r120::forms

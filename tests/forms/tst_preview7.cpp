@@ -1,5 +1,6 @@
 #include "FormsTestSupport.h"
 #include "forms/NumEdit.h"
+#include "forms/ReportPrinting.h"
 #include "forms/U_Preview7.h"
 #include "platform/report/Viewer.h"
 #include "platform/ui/MessageRecorder.h"
@@ -8,8 +9,10 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -85,6 +88,8 @@ private slots:
     void zoomGroupKeepsItsWidth();
     void imprimePrintsToAPdfFileThroughTheDialog();
     void cancelledPrintDialogPrintsNothing();
+    void withoutPrinterASaveDialogTakesThePdf_data();
+    void withoutPrinterASaveDialogTakesThePdf();
 };
 
 void tst_Preview7::initTestCase()
@@ -513,6 +518,57 @@ void tst_Preview7::cancelledPrintDialogPrintsNothing()
     // the window is ready: the next page command works
     QTest::mouseClick(p.window.SpeedButton5, Qt::LeftButton);
     QCOMPARE(p.page(), 2);
+}
+
+void tst_Preview7::withoutPrinterASaveDialogTakesThePdf_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("saved") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// The road of a Windows machine without printers, whose print dialog would
+// refuse the PDF printer and return as if cancelled.
+void tst_Preview7::withoutPrinterASaveDialogTakesThePdf()
+{
+    QFETCH(bool, accept);
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("this machine has printers");
+    forms::ReportPrinting::setSaveDialogWithoutPrinter(true);
+    const auto restore
+        = qScopeGuard([] { forms::ReportPrinting::setSaveDialogWithoutPrinter(false); });
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sem impressora"));
+    OpenPreview p(3);
+    QVERIFY(p.show());
+    QTRY_VERIFY(p.window.executed());
+    QString dialog;
+    QString offered;
+    forms::test::whenModal([&](QWidget *modal) {
+        dialog = modal->objectName();
+        auto *save = qobject_cast<QFileDialog *>(modal);
+        if (!save || !accept) {
+            static_cast<QDialog *>(modal)->reject();
+            return;
+        }
+        offered = save->selectedFiles().value(0);
+        save->selectFile(file);
+        static_cast<QDialog *>(save)->accept(); // Save, as a person presses it
+    });
+    ui::MessageRecorder messages;
+    QTest::mouseClick(p.window.B_Imprime, Qt::LeftButton);
+    QCOMPARE(dialog, QStringLiteral("PdfFileDialog"));
+    QCOMPARE(messages.count(), 0);
+    QVERIFY(p.window.isVisible());
+    if (accept) {
+        // the suggested name is the document's, and the typed name gets ".pdf"
+        QVERIFY2(offered.endsWith(QLatin1String(".pdf")), qPrintable(offered));
+        QFile pdf(file + QStringLiteral(".pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+    } else {
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
 }
 
 QTEST_MAIN(tst_Preview7)
