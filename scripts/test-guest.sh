@@ -21,7 +21,9 @@
 #   loaded) and, given DEPLOY_FOLDER (the i686 build of the whole library:
 #   r120.dll and the DLLs beside it), the host against the whole library,
 #   on the Windows platform it ships with (wine's display driver "null":
-#   real windows that nothing shows), the report window modeless and modal.
+#   real windows that nothing shows), the report window modeless and modal,
+#   the modal one printing the report to a PDF through the save dialog of a
+#   machine without printers; that PDF's text must equal the Linux tool's.
 # Prints each phase's time; fails naming the phase. Builds into
 # ./build-guest (or $R120_BUILD_GUEST_DIR).
 set -euo pipefail
@@ -58,7 +60,8 @@ if [ -n "$cached_only" ] && ! scripts/guest/build-guest.sh --cached-only >/dev/n
 fi
 # The posix thread model by name: the plain package would switch the
 # compilers' alternatives to the win32 one for every other build too.
-install_missing g++-mingw-w64-i686-posix qemu-system-x86 debootstrap busybox-static cpio e2fsprogs kmod
+install_missing g++-mingw-w64-i686-posix qemu-system-x86 debootstrap busybox-static cpio e2fsprogs kmod \
+    poppler-utils
 
 if ! timed "the guest (build or cache)" timeout -k 10 3600 scripts/guest/build-guest.sh \
     | tee "$guest_log"; then
@@ -94,7 +97,9 @@ if [ -n "$deploy" ]; then
     tool=${R120_TOOL:-build/apps/r120/r120}
     [ -x "$tool" ] || { echo "Guest test: FAILED (no Linux r120 tool at $tool for the demo plant: scripts/build.sh, or set R120_TOOL)"; exit 1; }
     cp -r "$deploy" "$build/in/deploy"
-    timed "the demo plant" "$tool" demo-db --head 60 --chambers 3 --days 2 --password demo \
+    # Yesterday and today: the window opens on today's slaughter.
+    timed "the demo plant" "$tool" demo-db --head 60 --chambers 3 --days 2 \
+        --first-day "$(date -d yesterday +%d/%m/%Y)" --password demo \
         --role-password papel_guest --replace "$build/in/demo"
     printf 'R120_ROLE_PASSWORD=papel_guest\r\n' >"$build/in/deploy/r120.conf"
     printf 'SERVER NAME=sqlite:Z:/tmp/in/demo\r\nUSER NAME=DEMO\r\nPASSWORD=demo\r\n' \
@@ -138,6 +143,31 @@ if [ -n "$deploy" ]; then
         # shows nothing: the modal window ran and a posted WM_CLOSE ended it.
         grep -q '^ok: report, modal: a posted WM_CLOSE closed the window "R120' "$report" \
             || fail "the modal report window was not closed by a posted WM_CLOSE"
+        # The report the window printed in the guest says what the Linux
+        # build's says, word for word and page for page, but for the time of
+        # printing.
+        if [ -f "$out/impresso.pdf" ]; then
+            day=$(date +%d/%m/%Y)
+            R120_PASSWORD=demo R120_ROLE_PASSWORD=papel_guest "$tool" report \
+                --database "sqlite:$build/in/demo" --user DEMO --line 1 --slaughter "$day" \
+                --base "$day" --pdf "$out/linux.pdf" >/dev/null
+            # In drawing order (the two PDF writers place a word's letters
+            # a little apart); Qt's writer draws "fi" and "fl" as one glyph.
+            words() {
+                pdftotext -raw -enc UTF-8 "$1" - \
+                    | sed -E 's/ﬁ/fi/g; s/ﬂ/fl/g; s/Emissão: ?[0-9\/]+ [0-9:]+/Emissão: (hora)/;
+                              s/\f/\n(página)\n/g' \
+                    | tr -s '[:space:]' '\n'
+            }
+            if diff <(words "$out/linux.pdf") <(words "$out/impresso.pdf") >"$out/pdf-text.diff"; then
+                echo "printed in the guest: $(pdfinfo "$out/impresso.pdf" | sed -n 's/^Pages: *//p') pages, the same text as the Linux build's"
+            else
+                fail "the PDF printed in the guest differs from the Linux build's ($out/pdf-text.diff):"
+                head -n 20 "$out/pdf-text.diff"
+            fi
+        else
+            fail "the modal window printed no PDF in the guest"
+        fi
     else
         fail "the host did not run against the whole library"
     fi

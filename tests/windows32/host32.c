@@ -12,8 +12,11 @@
  *       the export boundary over test bodies (tests/windows/TestBodies.cpp
  *       with TestExports.cpp), which remember what reached them and raise
  *       on demand;
- *   host32 library DLL SETTINGS_FILE COMPANY
- *       the whole library: see libraryRun() below.
+ *   host32 library DLL SETTINGS_FILE COMPANY [no-modal | PDF_FILE]
+ *       the whole library: see libraryRun() below; with PDF_FILE (a
+ *       Windows path), the modal window's "Imprime" is clicked first and
+ *       the report saved there through the save dialog of a machine
+ *       without printers.
  *
  * Prints one line per check ("ok: ..." or "FAILED: ..."); the exit code is
  * the number of failed checks. The library is left loaded at the end, so
@@ -341,36 +344,117 @@ static int listed(const WindowList *list, HWND window)
 
 /* The closer of a modal window: waits for a visible window of the host's
  * thread that was not there before the call, and posts WM_CLOSE to it, as a
- * user closing it would. */
+ * user closing it would. Given a PDF file, it first prints the report there
+ * as a person at a machine without printers does: clicks "Imprime", types
+ * the file's name into the save dialog that asks for it and presses Save. */
 static struct
 {
     WindowList before;
+    const char *pdf; /* NULL: close only */
     char caption[256];
-    volatile LONG closed;
+    char dialog[256]; /* the save dialog's caption */
+    volatile LONG clicked, saved, printed, closed;
 } closer;
+
+/* A visible window of the host's thread that `known` does not list; waits
+ * up to `seconds`. */
+static HWND newWindow(const WindowList *known, int seconds)
+{
+    int tries;
+    for (tries = 0; tries < seconds * 10; ++tries) {
+        WindowList now = visibleWindows();
+        int i;
+        for (i = 0; i < now.count; ++i)
+            if (!listed(known, now.windows[i]))
+                return now.windows[i];
+        Sleep(100);
+    }
+    return NULL;
+}
+
+static void captionOf(HWND window, char *out, int size)
+{
+    WCHAR title[256];
+    GetWindowTextW(window, title, 256);
+    WideCharToMultiByte(CP_UTF8, 0, title, -1, out, size, NULL, NULL);
+}
+
+static BOOL CALLBACK findEdit(HWND child, LPARAM found)
+{
+    char cls[32];
+    GetClassNameA(child, cls, sizeof cls);
+    if (_stricmp(cls, "Edit") == 0 && IsWindowVisible(child)) {
+        *(HWND *)found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+/* The size of `path`, or -1. */
+static long long fileSize(const char *path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return -1;
+    return ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+}
+
+/* Clicks "Imprime" (the tool bar's second button, at 70,7 in the window's
+ * client area, 65 by 26) and saves the report as closer.pdf. */
+static void printToPdf(HWND window)
+{
+    const LPARAM imprime = MAKELPARAM(70 + 32, 7 + 13);
+    WindowList beforeDialog = visibleWindows();
+    HWND dialog, edit = NULL;
+    WCHAR name[MAX_PATH];
+    long long size = -1, last = -2;
+    int tries;
+
+    PostMessageW(window, WM_MOUSEMOVE, 0, imprime);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, imprime);
+    PostMessageW(window, WM_LBUTTONUP, 0, imprime);
+    closer.clicked = 1;
+    /* The report is generated before the dialog shows. */
+    dialog = newWindow(&beforeDialog, 180);
+    if (!dialog)
+        return;
+    Sleep(1000); /* filled in and shown, as a person would see it */
+    captionOf(dialog, closer.dialog, sizeof closer.dialog);
+    EnumChildWindows(dialog, findEdit, (LPARAM)&edit);
+    if (!edit)
+        return;
+    MultiByteToWideChar(CP_UTF8, 0, closer.pdf, -1, name, MAX_PATH);
+    SendMessageW(edit, WM_SETTEXT, 0, (LPARAM)name);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 (LPARAM)GetDlgItem(dialog, IDOK));
+    for (tries = 0; tries < 600 && IsWindow(dialog) && IsWindowVisible(dialog); ++tries)
+        Sleep(100);
+    closer.saved = !IsWindow(dialog) || !IsWindowVisible(dialog);
+    /* Printed once the file stops growing. */
+    for (tries = 0; tries < 1200; ++tries) {
+        size = fileSize(closer.pdf);
+        if (size > 0 && size == last)
+            break;
+        last = size;
+        Sleep(500);
+    }
+    closer.printed = size > 0 && size == last;
+}
 
 static DWORD WINAPI closeNewWindow(void *unused)
 {
-    int tries;
+    HWND window;
     (void)unused;
-    for (tries = 0; tries < 1200; ++tries) {
-        WindowList now = visibleWindows();
-        int i;
-        for (i = 0; i < now.count; ++i) {
-            if (!listed(&closer.before, now.windows[i])) {
-                WCHAR title[256];
-                Sleep(500); /* painted once, as a person would see it */
-                GetWindowTextW(now.windows[i], title, 256);
-                WideCharToMultiByte(CP_UTF8, 0, title, -1, closer.caption, sizeof closer.caption,
-                                    NULL, NULL);
-                PostMessageW(now.windows[i], WM_CLOSE, 0, 0);
-                closer.closed = 1;
-                return 0;
-            }
-        }
-        Sleep(100);
-    }
-    return 1;
+    window = newWindow(&closer.before, 120);
+    if (!window)
+        return 1;
+    Sleep(500); /* painted once, as a person would see it */
+    captionOf(window, closer.caption, sizeof closer.caption);
+    if (closer.pdf)
+        printToPdf(window);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    closer.closed = 1;
+    return 0;
 }
 
 static char *readText(const char *path)
@@ -413,7 +497,7 @@ static char *wrongPasswordText(const char *settings)
 }
 
 static void libraryRound(const char *path, const char *settings, double company, int round,
-                         int withModal)
+                         int withModal, const char *pdf)
 {
     HostCall call;
     uint32_t m;
@@ -466,8 +550,9 @@ static void libraryRound(const char *path, const char *settings, double company,
     }
     /* Modal: the call returns once the window has been closed. */
     closer.before = visibleWindows();
-    closer.closed = 0;
-    closer.caption[0] = 0;
+    closer.pdf = pdf;
+    closer.clicked = closer.saved = closer.printed = closer.closed = 0;
+    closer.caption[0] = closer.dialog[0] = 0;
     thread = CreateThread(NULL, 0, closeNewWindow, NULL, 0, NULL);
     start = GetTickCount();
     callExport(HOST_REPORT, 12, NULL, 1, 0, &call);
@@ -475,8 +560,18 @@ static void libraryRound(const char *path, const char *settings, double company,
     if (call.raised)
         printCaught(HOST_REPORT);
     checkReturned(HOST_REPORT, &call);
-    WaitForSingleObject(thread, 130000);
+    WaitForSingleObject(thread, pdf ? 900000 : 130000);
     CloseHandle(thread);
+    if (pdf) {
+        snprintf(line, sizeof line,
+                 "report, modal: \"Imprime\" asked for the PDF file in the dialog \"%s\"",
+                 closer.dialog);
+        host_check(closer.clicked && strstr(closer.dialog, "PDF") != NULL, line);
+        host_check(closer.saved, "report, modal: the save dialog took the file's name and closed");
+        snprintf(line, sizeof line, "report, modal: the report was printed to %s (%lld bytes)", pdf,
+                 fileSize(pdf));
+        host_check(closer.printed, line);
+    }
     snprintf(line, sizeof line, "report, modal: a posted WM_CLOSE closed the window \"%s\"",
              closer.caption);
     host_check(closer.closed && strstr(closer.caption, "R120") != NULL, line);
@@ -504,15 +599,16 @@ afterModal:
     free(wrong);
 }
 
-static int libraryRun(const char *path, const char *settingsPath, double company, int withModal)
+static int libraryRun(const char *path, const char *settingsPath, double company, int withModal,
+                      const char *pdf)
 {
     char *settings = readText(settingsPath);
     host_check(settings != NULL, "the settings text was read");
     if (!settings)
         return host_failures;
     hostThread = GetCurrentThreadId();
-    libraryRound(path, settings, company, 1, withModal);
-    libraryRound(path, settings, company, 2, withModal);
+    libraryRound(path, settings, company, 1, withModal, pdf);
+    libraryRound(path, settings, company, 2, withModal, NULL);
     host_check(load(path), "LoadLibrary, kept until the process exits");
     if (lib.handle) {
         HostCall call;
@@ -536,12 +632,12 @@ int main(int argc, char **argv)
     if (argc == 3 && strcmp(argv[1], "boundary") == 0) {
         boundaryRun(argv[2]);
     } else if ((argc == 5 || argc == 6) && strcmp(argv[1], "library") == 0) {
-        libraryRun(argv[2], argv[3], atof(argv[4]),
-                   !(argc == 6 && strcmp(argv[5], "no-modal") == 0));
+        const int modal = !(argc == 6 && strcmp(argv[5], "no-modal") == 0);
+        libraryRun(argv[2], argv[3], atof(argv[4]), modal, modal && argc == 6 ? argv[5] : NULL);
     } else {
-        fprintf(
-            stderr,
-            "usage: host32 hello | boundary DLL | library DLL SETTINGS_FILE COMPANY [no-modal]\n");
+        fprintf(stderr,
+                "usage: host32 hello | boundary DLL | library DLL SETTINGS_FILE COMPANY "
+                "[no-modal | PDF_FILE]\n");
         return 100;
     }
     printf("host32: %d failed checks; exiting with the library loaded\n", host_failures);

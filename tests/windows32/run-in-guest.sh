@@ -50,7 +50,10 @@ if [ -d deploy ] && [ -f deploy/r120.dll ]; then
     fi
     cp host32.exe deploy/
     cd deploy
-    phase host-library 900 wine host32.exe library r120.dll "$here/library-settings.txt" 1
+    # The modal window prints the report into the output folder first
+    # (wine's Z: is the guest's /).
+    pdf="Z:$(printf '%s' "$out/impresso.pdf" | tr / '\\')"
+    phase host-library 900 wine host32.exe library r120.dll "$here/library-settings.txt" 1 "$pdf"
     cd "$here"
 fi
 exit "$failed"
