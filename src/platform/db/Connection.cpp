@@ -48,7 +48,7 @@ protected:
     }
 
 private:
-    static constexpr size_t BatchRows = 256;
+    static constexpr size_t BatchRows = 64;
     Connection *m_connection;
     std::weak_ptr<const void> m_alive;
     std::unique_ptr<RowCursor> m_cursor;

@@ -57,7 +57,7 @@ protected:
     }
 
 private:
-    static constexpr size_t BatchRows = 256;
+    static constexpr size_t BatchRows = 64;
     std::unique_ptr<RowCursor> m_cursor;
     std::vector<size_t> m_converted;
 };

@@ -264,9 +264,10 @@ public:
         exec(raw,
              "CREATE TABLE main.DUAL (DUMMY VARCHAR2(1)); INSERT INTO main.DUAL VALUES ('X');");
         // The engine sorts in memory up to the main schema's cache size (at
-        // least about 1 MB) and in a temporary file beyond it: a sorted
-        // result read as a cursor holds its sort until its last row, so a
-        // report's carcasses must not hold all of theirs in memory.
+        // least a sort run, see configureProcess) and in temporary files
+        // beyond it: a sorted result read as a cursor holds its sort until
+        // its last row, so a report's carcasses must not hold all of theirs
+        // in memory.
         exec(raw, "PRAGMA main.cache_size = -256");
         registerOracleFunctions(raw, settings.userName);
         if (m_server) {
@@ -523,11 +524,12 @@ private:
                 raiseConnection(QStringLiteral("cannot open schema file '%1': %2")
                                     .arg(path, QString::fromUtf8(sqlite3_errmsg(m_db.get()))));
             // A file that is no database fails only when first read. Its
-            // pages are read through the memory map; the cache keeps half a
-            // megabyte of them for each schema, not the engine's two.
+            // pages are read through the memory map; the cache keeps a
+            // quarter of a megabyte of them for each schema, not the
+            // engine's two.
             const QByteArray probe = QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master; "
                                                     "PRAGMA \"%1\".mmap_size = 268435456; "
-                                                    "PRAGMA \"%1\".cache_size = -512;")
+                                                    "PRAGMA \"%1\".cache_size = -256;")
                                          .arg(name)
                                          .toUtf8();
             rc = sqlite3_exec(m_db.get(), probe.constData(), nullptr, nullptr, nullptr);
@@ -666,7 +668,7 @@ protected:
     }
 
 private:
-    static constexpr size_t BatchRows = 256;
+    static constexpr size_t BatchRows = 64;
 
     void finish() noexcept
     {

@@ -66,7 +66,7 @@ int columnOf(const std::vector<db::ColumnInfo> &columns, const char *name, const
 // chamber twice, in part, or in another order.
 struct ChamberRows
 {
-    static constexpr size_t BatchRows = 256;
+    static constexpr size_t BatchRows = 64;
 
     std::unique_ptr<db::RowCursor> cursor;
     const char *statement = "";
