@@ -129,6 +129,7 @@ private slots:
     void rowsOutOfOrderFailTheRun();
     void chamberListInAnotherOrderThanTheRows();
     void rowsOutOfOrderPastTheFirstBatchFailTheRun();
+    void rowsOutOfOrderAfterTheLastChamberFailTheRun();
     void connectionLostBetweenChambers();
 };
 
@@ -712,6 +713,39 @@ void tst_QuartersDataSets::rowsOutOfOrderPastTheFirstBatchFailTheRun()
             ds.openLegenda();
         },
         "fora de ordem");
+    if (!e)
+        return;
+    QVERIFY2(e->message().contains("Q_Classificado"), qPrintable(e->message()));
+    QVERIFY(!plant.connection().inSnapshot());
+}
+
+// Rows out of order past the last chamber the report asks for (a chamber's
+// rows that come again after those of a chamber it did not open) fail the
+// run at its end, before the report is done.
+void tst_QuartersDataSets::rowsOutOfOrderAfterTheLastChamberFailTheRun()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.chamber(2, 102);
+    plant.typing(1);
+    for (int lot = 2; lot <= 4; ++lot)
+        plant.lot(lot, lot, F::MI);
+    manyCarcasses(plant, 1, 1, 2, 1);
+    manyCarcasses(plant, 2, 600, 3, 2);
+    manyCarcasses(plant, 602, 1, 4, 1);
+    QuartersDataSets ds(plant.connection());
+    QStringList lines = ds.Q_Classificado.sql();
+    QVERIFY(lines.removeAll(" ORDER BY X.ID_CAMARA, X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA") == 1);
+    lines << " ORDER BY X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA";
+    ds.Q_Classificado.setSql(lines);
+    R120_CHECK(ds.beginRun());
+    R120_CHECK(ds.openRelatorio(run()));
+    ds.cds_Relatorio.first();
+    QCOMPARE(ds.cds_Relatorio.fieldByName("ID_CAMARA").asInteger(), 1);
+    R120_CHECK(ds.openChamber(run())); // chamber 2 is never opened
+    R120_CHECK(ds.openResumo(run()));
+    const auto e
+        = r120::test::expectThrow<db::DatabaseError>([&] { ds.openLegenda(); }, "fora de ordem");
     if (!e)
         return;
     QVERIFY2(e->message().contains("Q_Classificado"), qPrintable(e->message()));
