@@ -631,6 +631,32 @@ void manyCarcasses(F &plant, int firstId, int count, int lot, int chamber)
     }
 }
 
+// Two chambers whose carcasses, taken by lot, come as: one of chamber 1,
+// 600 of chamber 2, one of chamber 1 again.
+void chamberOneAroundChamberTwo(F &plant)
+{
+    plant.chamber(1, 101);
+    plant.chamber(2, 102);
+    plant.typing(1);
+    for (int lot = 2; lot <= 4; ++lot)
+        plant.lot(lot, lot, F::MI);
+    manyCarcasses(plant, 1, 1, 2, 1);
+    manyCarcasses(plant, 2, 600, 3, 2);
+    manyCarcasses(plant, 602, 1, 4, 1);
+}
+
+// The carcass statement with its ORDER BY wrongly edited to the lots only;
+// false when the statement has no such line.
+bool carcassesByLot(QuartersDataSets &ds)
+{
+    QStringList lines = ds.Q_Classificado.sql();
+    if (lines.removeAll(" ORDER BY X.ID_CAMARA, X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA") != 1)
+        return false;
+    lines << " ORDER BY X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA";
+    ds.Q_Classificado.setSql(lines);
+    return true;
+}
+
 } // namespace
 
 // The chamber list orders by the chambers' numbers, the lots and carcasses
@@ -688,21 +714,9 @@ void tst_QuartersDataSets::chamberListInAnotherOrderThanTheRows()
 void tst_QuartersDataSets::rowsOutOfOrderPastTheFirstBatchFailTheRun()
 {
     F plant;
-    plant.chamber(1, 101);
-    plant.chamber(2, 102);
-    plant.typing(1);
-    for (int lot = 2; lot <= 4; ++lot)
-        plant.lot(lot, lot, F::MI);
-    // by lot: chamber 1, then 600 carcasses of chamber 2, then chamber 1
-    // again
-    manyCarcasses(plant, 1, 1, 2, 1);
-    manyCarcasses(plant, 2, 600, 3, 2);
-    manyCarcasses(plant, 602, 1, 4, 1);
+    chamberOneAroundChamberTwo(plant);
     QuartersDataSets ds(plant.connection());
-    QStringList lines = ds.Q_Classificado.sql();
-    QVERIFY(lines.removeAll(" ORDER BY X.ID_CAMARA, X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA") == 1);
-    lines << " ORDER BY X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA";
-    ds.Q_Classificado.setSql(lines);
+    QVERIFY(carcassesByLot(ds));
     const auto e = r120::test::expectThrow<db::DatabaseError>(
         [&] {
             ds.beginRun();
@@ -725,19 +739,9 @@ void tst_QuartersDataSets::rowsOutOfOrderPastTheFirstBatchFailTheRun()
 void tst_QuartersDataSets::rowsOutOfOrderAfterTheLastChamberFailTheRun()
 {
     F plant;
-    plant.chamber(1, 101);
-    plant.chamber(2, 102);
-    plant.typing(1);
-    for (int lot = 2; lot <= 4; ++lot)
-        plant.lot(lot, lot, F::MI);
-    manyCarcasses(plant, 1, 1, 2, 1);
-    manyCarcasses(plant, 2, 600, 3, 2);
-    manyCarcasses(plant, 602, 1, 4, 1);
+    chamberOneAroundChamberTwo(plant);
     QuartersDataSets ds(plant.connection());
-    QStringList lines = ds.Q_Classificado.sql();
-    QVERIFY(lines.removeAll(" ORDER BY X.ID_CAMARA, X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA") == 1);
-    lines << " ORDER BY X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA";
-    ds.Q_Classificado.setSql(lines);
+    QVERIFY(carcassesByLot(ds));
     R120_CHECK(ds.beginRun());
     R120_CHECK(ds.openRelatorio(run()));
     ds.cds_Relatorio.first();

@@ -225,12 +225,17 @@ void ResultReader::Fetch::end() noexcept
     if (m_ended || !m_blocks)
         return;
     m_ended = true;
-    SQLFreeStmt(m_stmt, SQL_UNBIND);
+    unbindBlocks(m_stmt);
+}
+
+void unbindBlocks(SQLHSTMT stmt) noexcept
+{
+    SQLFreeStmt(stmt, SQL_UNBIND);
     // The statement handle keeps these pointers until it is freed.
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
     // A prepared statement runs again: its next fetch starts from one row.
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
 }
 
 bool ResultReader::Fetch::next(std::vector<std::vector<Value>> &rows)

@@ -12,6 +12,10 @@ namespace r120::db::odbc {
 // A result column as the driver describes it, in our types.
 ColumnInfo describe(const QString &name, SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits);
 
+// Lets go of the columns a block fetch bound on the statement, and of its
+// block settings: the statement's next fetch reads one row at a time again.
+void unbindBlocks(SQLHSTMT stmt) noexcept;
+
 // Reads the result of an executed statement on a connection: its columns
 // described, its rows fetched in blocks of rows where the columns and the
 // driver allow it, else one row at a time. Failures raise as
