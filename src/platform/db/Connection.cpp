@@ -17,6 +17,43 @@ PreparedStatement &keptStatement(DriverSession &session, const QString &sql,
     return *kept;
 }
 
+// A cursor whose fetches close the connection when they find the link to
+// the server gone, unless the connection went first.
+class GuardedCursor : public RowCursor
+{
+public:
+    GuardedCursor(Connection &connection, std::unique_ptr<RowCursor> cursor)
+        : m_connection(&connection)
+        , m_alive(connection.lifetime())
+        , m_cursor(std::move(cursor))
+    {
+        m_columns = m_cursor->columns();
+    }
+
+protected:
+    bool fetchBatch(std::vector<std::vector<Value>> &rows) override
+    {
+        try {
+            std::vector<std::vector<Value>> batch = m_cursor->fetchNext(BatchRows);
+            if (batch.empty())
+                return false;
+            rows.insert(rows.end(), std::make_move_iterator(batch.begin()),
+                        std::make_move_iterator(batch.end()));
+            return true;
+        } catch (const DatabaseError &e) {
+            if (e.category() == ErrorCategory::Connection && !m_alive.expired())
+                m_connection->close();
+            throw;
+        }
+    }
+
+private:
+    static constexpr size_t BatchRows = 64;
+    Connection *m_connection;
+    std::weak_ptr<const void> m_alive;
+    std::unique_ptr<RowCursor> m_cursor;
+};
+
 } // namespace
 
 Connection::~Connection()
@@ -167,6 +204,15 @@ long long Connection::runCommand(const QString &sql, const ParamList &params,
 {
     return guarded(
         sql, [&](DriverSession &open) { return keptStatement(open, sql, kept).execute(params); });
+}
+
+std::unique_ptr<RowCursor> Connection::openCursor(const QString &sql, const ParamList &params,
+                                                  std::shared_ptr<PreparedStatement> &kept)
+{
+    std::unique_ptr<RowCursor> cursor = guarded(sql, [&](DriverSession &open) {
+        return keptStatement(open, sql, kept).openCursor(params);
+    });
+    return std::make_unique<GuardedCursor>(*this, std::move(cursor));
 }
 
 long long Connection::runCommandArray(const QString &sql, const ParamList &params,

@@ -95,6 +95,12 @@ public:
                        std::shared_ptr<PreparedStatement> &kept);
     long long runCommand(const QString &sql, const ParamList &params,
                          std::shared_ptr<PreparedStatement> &kept);
+    // The statement kept prepared as above, opened as a cursor (see
+    // RowCursor): one statement for the monitor and statementCount(). A
+    // fetch that finds the link to the server gone closes the connection
+    // as a statement would.
+    std::unique_ptr<RowCursor> openCursor(const QString &sql, const ParamList &params,
+                                          std::shared_ptr<PreparedStatement> &kept);
     // A command run once per parameter set in one array execution (see
     // PreparedStatement::executeArray), kept prepared as above. It is one
     // statement for the monitor and statementCount(); no set sends nothing.

@@ -35,7 +35,53 @@ private:
     QString m_sql;
 };
 
+// A result fetched whole, handed out from memory.
+class FetchedCursor : public RowCursor
+{
+public:
+    explicit FetchedCursor(ResultSet result)
+    {
+        m_columns = std::move(result.columns);
+        m_pending = std::move(result.rows);
+        m_ended = true;
+    }
+
+protected:
+    bool fetchBatch(std::vector<std::vector<Value>> &) override { return false; }
+};
+
 } // namespace
+
+std::vector<std::vector<Value>> RowCursor::fetchNext(size_t maxRows)
+{
+    maxRows = std::max<size_t>(1, maxRows);
+    if (m_next == m_pending.size()) {
+        m_pending.clear();
+        m_next = 0;
+    }
+    while (!m_ended && m_pending.size() - m_next < maxRows) {
+        if (m_next > 0) {
+            // What was handed out goes before the next batch comes.
+            m_pending.erase(m_pending.begin(),
+                            m_pending.begin() + static_cast<std::ptrdiff_t>(m_next));
+            m_next = 0;
+        }
+        if (!fetchBatch(m_pending))
+            m_ended = true;
+    }
+    const size_t count = std::min(maxRows, m_pending.size() - m_next);
+    std::vector<std::vector<Value>> rows;
+    rows.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        rows.push_back(std::move(m_pending[m_next + i]));
+    m_next += count;
+    return rows;
+}
+
+std::unique_ptr<RowCursor> PreparedStatement::openCursor(const ParamList &params)
+{
+    return std::make_unique<FetchedCursor>(query(params));
+}
 
 long long PreparedStatement::executeArray(const ParamList &params, const ParamArray &sets)
 {

@@ -32,11 +32,45 @@ struct ConnectSettings
 
 class DriverSession;
 
+// A result read as it is needed: the statement stays open on its session and
+// hands its rows out a batch at a time, in the order the server sends them,
+// so that only what the caller holds is in memory. The session's other
+// statements run meanwhile. The cursor ends at its last row, when it is
+// destroyed, when its statement runs again (its next fetch then raises) and
+// with its session (a fetch raises a Connection error).
+class RowCursor
+{
+public:
+    virtual ~RowCursor() = default;
+    RowCursor(const RowCursor &) = delete;
+    RowCursor &operator=(const RowCursor &) = delete;
+
+    // The result's columns, as fetchAll() would describe them.
+    const std::vector<ColumnInfo> &columns() const { return m_columns; }
+    // The next rows, at most `maxRows` of them (at least one is asked for);
+    // fewer only at the end, none after it.
+    std::vector<std::vector<Value>> fetchNext(size_t maxRows);
+    // True once every row was handed out.
+    bool atEnd() const { return m_ended && m_next == m_pending.size(); }
+
+protected:
+    RowCursor() = default;
+    // Appends the driver's next batch (at least one row) to `rows`; false,
+    // with nothing appended, once the result has no more.
+    virtual bool fetchBatch(std::vector<std::vector<Value>> &rows) = 0;
+
+    std::vector<ColumnInfo> m_columns;
+    // Rows fetched and not yet handed out, from m_next on.
+    std::vector<std::vector<Value>> m_pending;
+    size_t m_next = 0;
+    bool m_ended = false;
+};
+
 // A statement prepared once on a session and run again with new values: the
 // text is parsed and planned once. It belongs to its session: when the
 // session closes, the driver's statement is freed and isValid() turns false
 // (whoever holds it prepares the text again on the next session).
-class PreparedStatement
+class PreparedStatement : public std::enable_shared_from_this<PreparedStatement>
 {
 public:
     virtual ~PreparedStatement() = default;
@@ -47,6 +81,10 @@ public:
 
     // Runs the statement with these values and fetches every row.
     virtual ResultSet query(const ParamList &params) = 0;
+    // Runs the statement with these values and reads its rows as they are
+    // asked for (see RowCursor). The default fetches every row at once and
+    // hands them out from memory.
+    virtual std::unique_ptr<RowCursor> openCursor(const ParamList &params);
     // Runs it as a command; returns the rows it changed (0 where unknown).
     virtual long long execute(const ParamList &params) = 0;
     // Runs it as a command once for each parameter set of `sets` (the

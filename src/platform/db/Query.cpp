@@ -7,7 +7,61 @@
 namespace r120::db {
 
 namespace {
+
 std::atomic<int> liveQueries {0};
+
+// The connection's type map applied to a result's columns; the columns
+// whose values it converts.
+std::vector<size_t> mapColumns(const TypeMap &rules, std::vector<ColumnInfo> &columns)
+{
+    std::vector<size_t> converted;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        columns[c] = applyTypeMap(rules, columns[c]);
+        if (columns[c].type != DataType::Unknown)
+            converted.push_back(c);
+    }
+    return converted;
+}
+
+void convertRows(const std::vector<ColumnInfo> &columns, const std::vector<size_t> &converted,
+                 std::vector<std::vector<Value>> &rows)
+{
+    for (size_t c : converted) {
+        const ColumnInfo &column = columns[c];
+        for (std::vector<Value> &row : rows)
+            row[c] = convertToFieldType(row[c], column.type, column.name);
+    }
+}
+
+// A cursor whose columns and values pass through the type map.
+class MappedCursor : public RowCursor
+{
+public:
+    MappedCursor(const TypeMap &rules, std::unique_ptr<RowCursor> cursor)
+        : m_cursor(std::move(cursor))
+    {
+        m_columns = m_cursor->columns();
+        m_converted = mapColumns(rules, m_columns);
+    }
+
+protected:
+    bool fetchBatch(std::vector<std::vector<Value>> &rows) override
+    {
+        std::vector<std::vector<Value>> batch = m_cursor->fetchNext(BatchRows);
+        if (batch.empty())
+            return false;
+        convertRows(m_columns, m_converted, batch);
+        rows.insert(rows.end(), std::make_move_iterator(batch.begin()),
+                    std::make_move_iterator(batch.end()));
+        return true;
+    }
+
+private:
+    static constexpr size_t BatchRows = 64;
+    std::unique_ptr<RowCursor> m_cursor;
+    std::vector<size_t> m_converted;
+};
+
 } // namespace
 
 Query::Query(Connection &connection)
@@ -55,16 +109,15 @@ void Query::clearSql()
 ResultSet Query::fetchAll()
 {
     ResultSet result = m_connection->runQuery(text(), m_params, m_prepared);
-    const TypeMap &rules = m_connection->typeMap();
-    for (size_t c = 0; c < result.columns.size(); ++c) {
-        const ColumnInfo mapped = applyTypeMap(rules, result.columns[c]);
-        result.columns[c] = mapped;
-        if (mapped.type == DataType::Unknown)
-            continue;
-        for (std::vector<Value> &row : result.rows)
-            row[c] = convertToFieldType(row[c], mapped.type, mapped.name);
-    }
+    const std::vector<size_t> converted = mapColumns(m_connection->typeMap(), result.columns);
+    convertRows(result.columns, converted, result.rows);
     return result;
+}
+
+std::unique_ptr<RowCursor> Query::openCursor()
+{
+    return std::make_unique<MappedCursor>(m_connection->typeMap(),
+                                          m_connection->openCursor(text(), m_params, m_prepared));
 }
 
 long long Query::execute()

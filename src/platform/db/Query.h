@@ -40,6 +40,10 @@ public:
     // Runs the statement and fetches every row, with the connection's type map
     // applied to the columns and their values.
     ResultSet fetchAll();
+    // Runs the statement and reads its rows as they are asked for (see
+    // RowCursor), with the type map applied as fetchAll() applies it. The
+    // cursor ends when the statement runs again or its text changes.
+    std::unique_ptr<RowCursor> openCursor();
     // Runs a command without a result set; returns the rows it changed.
     long long execute();
     // Runs the command once for each parameter set of `sets`, in one array

@@ -87,6 +87,12 @@ private slots:
     void arrayExecutionNamesTheFailingSet();
     void arrayExecutionInsideASnapshot_data() { addDrivers(); }
     void arrayExecutionInsideASnapshot();
+    void cursorHandsOutTheRowsFetchAllGives_data() { addDrivers(); }
+    void cursorHandsOutTheRowsFetchAllGives();
+    void cursorEndsWhenItsStatementRunsAgain_data() { addDrivers(); }
+    void cursorEndsWhenItsStatementRunsAgain();
+    void cursorEndsWithItsSession_data() { addDrivers(); }
+    void cursorEndsWithItsSession();
 
 private:
     void addDrivers();
@@ -94,6 +100,8 @@ private:
     // table on a new connection.
     std::unique_ptr<Connection> connect(Engine engine);
     void insert(Connection &c, int id, const QString &nome);
+    // Rows 1..n of CONTRATO in one array execution; every tenth name null.
+    void insertMany(Connection &c, int n);
 
     TempDatabase m_embedded;
     TempDatabase m_sqliteFiles;
@@ -657,6 +665,164 @@ void tst_DriverContract::arrayExecutionInsideASnapshot()
     R120_CHECK(r = q.fetchAll());
     QCOMPARE(r.rows.size(), size_t(1));
     QCOMPARE(r.rows.at(0).at(0).toInt(), 1);
+}
+
+void tst_DriverContract::insertMany(Connection &c, int n)
+{
+    std::vector<Value> ids, qtds, pesos, nomes;
+    for (int i = 1; i <= n; ++i) {
+        ids.push_back(Value::fromInt32(i));
+        qtds.push_back(Value::fromInt32(i * 2));
+        pesos.push_back(Value::fromDouble(i / 4.0));
+        nomes.push_back(i % 10 == 0 ? Value::null() : Value::fromString(QString("Lote %1").arg(i)));
+    }
+    ParamArray sets;
+    R120_CHECK(sets.setColumn("id", ids));
+    R120_CHECK(sets.setColumn("qtd", qtds));
+    R120_CHECK(sets.setColumn("peso", pesos));
+    R120_CHECK(sets.setColumn("nome", nomes));
+    Query ins(c);
+    ins.setSql("INSERT INTO CONTRATO (ID, QTD, PESO, NOME) VALUES (:id, :qtd, :peso, :nome)");
+    R120_CHECK(ins.executeArray(sets));
+}
+
+// A cursor hands out, batch by batch, the columns and rows fetchAll() gives,
+// while the session's other statements (a read of another table, a write of
+// the session's own) run between its batches; it is one statement for the
+// monitor.
+void tst_DriverContract::cursorHandsOutTheRowsFetchAllGives()
+{
+    QFETCH(Engine, engine);
+    CONNECT_OR_SKIP(c, engine);
+    c.setTypeMap(r120::db::plantTypeMap());
+    const int n = 1500; // several blocks and batches
+    insertMany(c, n);
+    Query del(c);
+    del.setSql("DELETE FROM UNICO");
+    R120_CHECK(del.execute());
+    Query q(c);
+    q.setSql("SELECT ID, QTD, PESO, NOME FROM CONTRATO WHERE ID > :desde ORDER BY ID");
+    q.paramByName("desde").setAsInteger(0);
+    ResultSet whole;
+    R120_CHECK(whole = q.fetchAll());
+    QCOMPARE(whole.rows.size(), size_t(n));
+
+    const quint64 before = c.statementCount();
+    std::unique_ptr<RowCursor> cursor;
+    R120_CHECK(cursor = q.openCursor());
+    QCOMPARE(c.statementCount() - before, quint64(1));
+    QCOMPARE(cursor->columns().size(), whole.columns.size());
+    for (size_t i = 0; i < whole.columns.size(); ++i) {
+        QCOMPARE(cursor->columns()[i].name, whole.columns[i].name);
+        QCOMPARE(cursor->columns()[i].type, whole.columns[i].type);
+    }
+    Query other(c);
+    other.setSql("SELECT COUNT(*) FROM CONTRATO");
+    Query ins(c);
+    ins.setSql("INSERT INTO UNICO (ID, NOME) VALUES (:id, :nome)");
+    std::vector<std::vector<Value>> rows;
+    for (int batch = 0;; ++batch) {
+        std::vector<std::vector<Value>> got;
+        R120_CHECK(got = cursor->fetchNext(batch % 2 ? 7 : 300));
+        if (got.empty())
+            break;
+        QVERIFY(got.size() <= size_t(batch % 2 ? 7 : 300));
+        rows.insert(rows.end(), got.begin(), got.end());
+        ResultSet count;
+        R120_CHECK(count = other.fetchAll());
+        QCOMPARE(count.rows.at(0).at(0).toInt(), n);
+        ins.paramByName("id").setAsInteger(batch);
+        ins.paramByName("nome").setAsString("entre lotes");
+        R120_CHECK(ins.execute());
+    }
+    QVERIFY(cursor->atEnd());
+    QVERIFY(cursor->fetchNext(10).empty());
+    QCOMPARE(rows.size(), whole.rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t col = 0; col < rows[i].size(); ++col) {
+            const Value &a = rows[i][col];
+            const Value &b = whole.rows[i][col];
+            QVERIFY2(a.isNull() == b.isNull() && a.toString() == b.toString(),
+                     qPrintable(QString("row %1, column %2: %3 against %4")
+                                    .arg(i + 1)
+                                    .arg(col + 1)
+                                    .arg(a.toString(), b.toString())));
+        }
+    }
+    // The statement runs again as usual once its cursor is done.
+    q.paramByName("desde").setAsInteger(n - 2);
+    ResultSet tail;
+    R120_CHECK(tail = q.fetchAll());
+    QCOMPARE(tail.rows.size(), size_t(2));
+}
+
+// The statement run again (or its text changed) ends a cursor still open on
+// it: its next fetch fails clearly instead of handing out the new run's rows,
+// and the new run reads from its start.
+void tst_DriverContract::cursorEndsWhenItsStatementRunsAgain()
+{
+    QFETCH(Engine, engine);
+    CONNECT_OR_SKIP(c, engine);
+    insertMany(c, 1200);
+    Query q(c);
+    q.setSql("SELECT ID, NOME FROM CONTRATO ORDER BY ID");
+    std::unique_ptr<RowCursor> first;
+    R120_CHECK(first = q.openCursor());
+    std::vector<std::vector<Value>> got;
+    R120_CHECK(got = first->fetchNext(600));
+    QCOMPARE(got.size(), size_t(600));
+    QCOMPARE(got.back().at(0).toInt(), 600);
+
+    std::unique_ptr<RowCursor> second;
+    R120_CHECK(second = q.openCursor());
+    const auto e
+        = r120::test::expectThrow<DatabaseError>([&] { first->fetchNext(600); }, "ran again");
+    if (!e)
+        return;
+    R120_CHECK(got = second->fetchNext(5));
+    QCOMPARE(got.size(), size_t(5));
+    QCOMPARE(got.front().at(0).toInt(), 1);
+    first.reset(); // lets go of nothing the second run holds
+    R120_CHECK(got = second->fetchNext(2000));
+    QCOMPARE(got.size(), size_t(1195));
+    QCOMPARE(got.back().at(0).toInt(), 1200);
+    second.reset();
+
+    // Abandoned half way, then the statement reads whole again.
+    R120_CHECK(first = q.openCursor());
+    R120_CHECK(first->fetchNext(3));
+    ResultSet whole;
+    R120_CHECK(whole = q.fetchAll());
+    QCOMPARE(whole.rows.size(), size_t(1200));
+    first.reset();
+    R120_CHECK(whole = q.fetchAll());
+    QCOMPARE(whole.rows.size(), size_t(1200));
+}
+
+// A session that closes under an open cursor (the link lost, the connection
+// closed) makes its next fetch fail as a lost connection would; the
+// connection's next statement connects again.
+void tst_DriverContract::cursorEndsWithItsSession()
+{
+    QFETCH(Engine, engine);
+    CONNECT_OR_SKIP(c, engine);
+    insertMany(c, 800);
+    Query q(c);
+    q.setSql("SELECT ID, NOME FROM CONTRATO ORDER BY ID");
+    std::unique_ptr<RowCursor> cursor;
+    R120_CHECK(cursor = q.openCursor());
+    R120_CHECK(cursor->fetchNext(10));
+    c.close();
+    const auto e = r120::test::expectThrow<DatabaseError>([&] {
+        while (!cursor->fetchNext(500).empty()) { }
+    });
+    if (!e)
+        return;
+    QVERIFY2(e->category() == ErrorCategory::Connection, qPrintable(e->message()));
+    cursor.reset();
+    ResultSet r;
+    R120_CHECK(r = q.fetchAll());
+    QCOMPARE(r.rows.size(), size_t(800));
 }
 
 QTEST_GUILESS_MAIN(tst_DriverContract)

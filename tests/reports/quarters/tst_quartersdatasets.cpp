@@ -127,6 +127,10 @@ private slots:
     void chambersServedFromOneReadPerRun();
     void rowsOutOfOrderFailTheRun_data();
     void rowsOutOfOrderFailTheRun();
+    void chamberListInAnotherOrderThanTheRows();
+    void rowsOutOfOrderPastTheFirstBatchFailTheRun();
+    void rowsOutOfOrderAfterTheLastChamberFailTheRun();
+    void connectionLostBetweenChambers();
 };
 
 void tst_QuartersDataSets::baseDateRule_data()
@@ -606,6 +610,186 @@ void tst_QuartersDataSets::rowsOutOfOrderFailTheRun()
         return;
     QVERIFY2(e->message().contains(lots ? "Q_Lotes" : "Q_Classificado"), qPrintable(e->message()));
     QVERIFY(!plant.connection().inSnapshot());
+}
+
+namespace {
+
+// Carcass ids of the chamber on the current chamber row, opened now.
+QStringList openedCarcasses(QuartersDataSets &ds)
+{
+    ds.openChamber(run());
+    return column(ds.cds_classificado, "SEQUENCIA_ABATE");
+}
+
+// `count` carcasses of one lot in one chamber, from `firstId` on, one
+// quarter each.
+void manyCarcasses(F &plant, int firstId, int count, int lot, int chamber)
+{
+    for (int id = firstId; id < firstId + count; ++id) {
+        plant.add(F::Carcass(id).sequencia(id).lot(lot).chamber(chamber).typing(1).resultado("EX"));
+        plant.add(F::Quarter(id, id).banda(1));
+    }
+}
+
+// Two chambers whose carcasses, taken by lot, come as: one of chamber 1,
+// 600 of chamber 2, one of chamber 1 again.
+void chamberOneAroundChamberTwo(F &plant)
+{
+    plant.chamber(1, 101);
+    plant.chamber(2, 102);
+    plant.typing(1);
+    for (int lot = 2; lot <= 4; ++lot)
+        plant.lot(lot, lot, F::MI);
+    manyCarcasses(plant, 1, 1, 2, 1);
+    manyCarcasses(plant, 2, 600, 3, 2);
+    manyCarcasses(plant, 602, 1, 4, 1);
+}
+
+// The carcass statement with its ORDER BY wrongly edited to the lots only;
+// false when the statement has no such line.
+bool carcassesByLot(QuartersDataSets &ds)
+{
+    QStringList lines = ds.Q_Classificado.sql();
+    if (lines.removeAll(" ORDER BY X.ID_CAMARA, X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA") != 1)
+        return false;
+    lines << " ORDER BY X.SEQ_LOTE, X.SEQUENCIA_ABATE, X.BANDA";
+    ds.Q_Classificado.setSql(lines);
+    return true;
+}
+
+} // namespace
+
+// The chamber list orders by the chambers' numbers, the lots and carcasses
+// by their identities: a chamber listed before one whose rows come first
+// still gets its rows, from the one read of the run, and a chamber opened
+// again after another was served reads the run's rows again.
+void tst_QuartersDataSets::chamberListInAnotherOrderThanTheRows()
+{
+    F plant;
+    plant.chamber(1, 102);
+    plant.chamber(2, 101);
+    plant.typing(1);
+    for (int lot = 2; lot <= 3; ++lot)
+        plant.lot(lot, lot, F::MI);
+    plant.add(F::Carcass(1).sequencia(1).lot(2).chamber(1).typing(1).resultado("EX"));
+    plant.add(F::Quarter(1, 1).banda(1));
+    plant.add(F::Carcass(2).sequencia(2).lot(2).chamber(1).typing(1).resultado("EX"));
+    plant.add(F::Quarter(2, 2).banda(1));
+    plant.add(F::Carcass(3).sequencia(3).lot(3).chamber(2).typing(1).resultado("EX"));
+    plant.add(F::Quarter(3, 3).banda(1));
+    QuartersDataSets ds(plant.connection());
+    int statements = 0;
+    plant.connection().setStatementMonitor([&statements](const QString &) { ++statements; });
+    R120_CHECK(ds.beginRun());
+    R120_CHECK(ds.openRelatorio(run()));
+    QCOMPARE(column(ds.cds_Relatorio, "ID_CAMARA"), QStringList({"2", "1"}));
+    QStringList rows;
+    ds.cds_Relatorio.first();
+    R120_CHECK(rows = openedCarcasses(ds));
+    QCOMPARE(rows, QStringList({"3"}));
+    QCOMPARE(column(ds.cds_lotes, "LOTE"), QStringList({"3"}));
+    ds.cds_Relatorio.next();
+    R120_CHECK(rows = openedCarcasses(ds));
+    QCOMPARE(rows, QStringList({"1", "2"}));
+    QCOMPARE(column(ds.cds_lotes, "LOTE"), QStringList({"2"}));
+    const int oneRead = statements;
+    // the first chamber again (its page printed again): read again
+    ds.cds_Relatorio.first();
+    R120_CHECK(rows = openedCarcasses(ds));
+    QCOMPARE(rows, QStringList({"3"}));
+    QCOMPARE(column(ds.cds_lotes, "LOTE"), QStringList({"3"}));
+    QCOMPARE(statements, oneRead + 2);
+    // and the second one after it, from that read
+    ds.cds_Relatorio.next();
+    R120_CHECK(rows = openedCarcasses(ds));
+    QCOMPARE(rows, QStringList({"1", "2"}));
+    QCOMPARE(statements, oneRead + 2);
+    R120_CHECK(ds.openResumo(run()));
+    R120_CHECK(ds.openLegenda());
+    QVERIFY(!plant.connection().inSnapshot());
+}
+
+// Rows out of order that arrive only after the first chamber was served
+// (past the first fetch) still fail the run before it ends.
+void tst_QuartersDataSets::rowsOutOfOrderPastTheFirstBatchFailTheRun()
+{
+    F plant;
+    chamberOneAroundChamberTwo(plant);
+    QuartersDataSets ds(plant.connection());
+    QVERIFY(carcassesByLot(ds));
+    const auto e = r120::test::expectThrow<db::DatabaseError>(
+        [&] {
+            ds.beginRun();
+            ds.openRelatorio(run());
+            for (ds.cds_Relatorio.first(); !ds.cds_Relatorio.eof(); ds.cds_Relatorio.next())
+                ds.openChamber(run());
+            ds.openResumo(run());
+            ds.openLegenda();
+        },
+        "fora de ordem");
+    if (!e)
+        return;
+    QVERIFY2(e->message().contains("Q_Classificado"), qPrintable(e->message()));
+    QVERIFY(!plant.connection().inSnapshot());
+}
+
+// Rows out of order past the last chamber the report asks for (a chamber's
+// rows that come again after those of a chamber it did not open) fail the
+// run at its end, before the report is done.
+void tst_QuartersDataSets::rowsOutOfOrderAfterTheLastChamberFailTheRun()
+{
+    F plant;
+    chamberOneAroundChamberTwo(plant);
+    QuartersDataSets ds(plant.connection());
+    QVERIFY(carcassesByLot(ds));
+    R120_CHECK(ds.beginRun());
+    R120_CHECK(ds.openRelatorio(run()));
+    ds.cds_Relatorio.first();
+    QCOMPARE(ds.cds_Relatorio.fieldByName("ID_CAMARA").asInteger(), 1);
+    R120_CHECK(ds.openChamber(run())); // chamber 2 is never opened
+    R120_CHECK(ds.openResumo(run()));
+    const auto e
+        = r120::test::expectThrow<db::DatabaseError>([&] { ds.openLegenda(); }, "fora de ordem");
+    if (!e)
+        return;
+    QVERIFY2(e->message().contains("Q_Classificado"), qPrintable(e->message()));
+    QVERIFY(!plant.connection().inSnapshot());
+}
+
+// The link to the server lost between two chambers, while the run's rows
+// are still being read: one clear error, and the next run reads the plant
+// again.
+void tst_QuartersDataSets::connectionLostBetweenChambers()
+{
+    F plant;
+    plant.chamber(1, 101);
+    plant.chamber(2, 102);
+    plant.typing(1);
+    for (int lot = 2; lot <= 3; ++lot)
+        plant.lot(lot, lot, F::MI);
+    manyCarcasses(plant, 1, 1, 2, 1);
+    manyCarcasses(plant, 2, 1200, 3, 2);
+    QuartersDataSets ds(plant.connection());
+    R120_CHECK(ds.beginRun());
+    R120_CHECK(ds.openRelatorio(run()));
+    ds.cds_Relatorio.first();
+    QStringList rows;
+    R120_CHECK(rows = openedCarcasses(ds));
+    QCOMPARE(rows, QStringList({"1"}));
+    plant.connection().close(); // what a lost link leaves
+    ds.cds_Relatorio.next();
+    const auto e = r120::test::expectThrow<db::DatabaseError>([&] { ds.openChamber(run()); });
+    if (!e)
+        return;
+    QVERIFY2(e->category() == db::ErrorCategory::Connection, qPrintable(e->message()));
+    QVERIFY(!plant.connection().inSnapshot());
+
+    R120_CHECK(ds.beginRun());
+    R120_CHECK(ds.openRelatorio(run()));
+    ds.cds_Relatorio.last();
+    R120_CHECK(ds.openChamber(run()));
+    QCOMPARE(ds.cds_classificado.recordCount(), 1200);
+    R120_CHECK(ds.openLegenda());
 }
 
 void tst_QuartersDataSets::sameRowsWithoutTheDayIndex_data()

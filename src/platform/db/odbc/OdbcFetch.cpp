@@ -99,9 +99,9 @@ struct ResultReader::ColumnBlock
     std::vector<SQLLEN> indicators;
 };
 
-ResultSet ResultReader::readResult(SQLHSTMT stmt) const
+std::vector<ColumnInfo> ResultReader::readColumns(SQLHSTMT stmt) const
 {
-    ResultSet result;
+    std::vector<ColumnInfo> described;
     SQLSMALLINT columns = 0;
     check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt,
           QStringLiteral("cannot read the result's columns"));
@@ -112,14 +112,19 @@ ResultSet ResultReader::readResult(SQLHSTMT stmt) const
         check(SQLDescribeColW(stmt, c, name, 256, &nameLength, &type, &size, &digits, &nullable),
               SQL_HANDLE_STMT, stmt, QStringLiteral("cannot describe a column"));
         nameLength = std::min<SQLSMALLINT>(nameLength, 255);
-        result.columns.push_back(
+        described.push_back(
             describe(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), nameLength), type,
                      size, digits));
     }
-    if (blockable(result.columns))
-        fetchBlocks(stmt, result);
-    else
-        fetchRows(stmt, result);
+    return described;
+}
+
+ResultSet ResultReader::readResult(SQLHSTMT stmt) const
+{
+    Fetch fetch(*this, stmt, readColumns(stmt));
+    ResultSet result;
+    while (fetch.next(result.rows)) { }
+    result.columns = fetch.columns();
     return result;
 }
 
@@ -137,29 +142,21 @@ bool ResultReader::blockable(const std::vector<ColumnInfo> &columns) const
     return !columns.empty();
 }
 
-void ResultReader::fetchRows(SQLHSTMT stmt, ResultSet &result) const
+ResultReader::Fetch::Fetch(const ResultReader &reader, SQLHSTMT stmt,
+                           std::vector<ColumnInfo> columns)
+    : m_reader(reader)
+    , m_stmt(stmt)
+    , m_columns(std::move(columns))
+    , m_blocks(reader.blockable(m_columns))
 {
-    for (;;) {
-        const SQLRETURN rc = SQLFetch(stmt);
-        if (rc == SQL_NO_DATA)
-            break;
-        checkStatement(rc, stmt, QStringLiteral("cannot fetch a row"));
-        std::vector<Value> row;
-        row.reserve(result.columns.size());
-        for (size_t c = 0; c < result.columns.size(); ++c)
-            row.push_back(read(stmt, static_cast<SQLUSMALLINT>(c + 1), result.columns[c].type));
-        result.rows.push_back(std::move(row));
-    }
-}
-
-void ResultReader::fetchBlocks(SQLHSTMT stmt, ResultSet &result) const
-{
-    const size_t count = result.columns.size();
-    std::vector<ColumnBlock> blocks(count);
+    if (!m_blocks)
+        return;
+    const size_t count = m_columns.size();
+    m_bound.resize(count);
     SQLLEN rowWidth = 0;
     for (size_t c = 0; c < count; ++c) {
-        ColumnBlock &b = blocks[c];
-        const ColumnInfo &info = result.columns[c];
+        ColumnBlock &b = m_bound[c];
+        const ColumnInfo &info = m_columns[c];
         switch (info.type) {
         case DataType::Double:
         case DataType::FmtBCD:
@@ -190,7 +187,7 @@ void ResultReader::fetchBlocks(SQLHSTMT stmt, ResultSet &result) const
                                      std::min<SQLULEN>(BlockRows, SQLULEN(BlockBytes / rowWidth)));
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
                    0);
-    checkStatement(
+    reader.checkStatement(
         SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0), stmt,
         QStringLiteral("cannot set the fetch block size"));
     // A driver may lower the block size (SQL_SUCCESS_WITH_INFO); read
@@ -198,44 +195,98 @@ void ResultReader::fetchBlocks(SQLHSTMT stmt, ResultSet &result) const
     SQLULEN taken = rows;
     SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr);
     rows = std::max<SQLULEN>(1, std::min(rows, taken));
-    for (ColumnBlock &b : blocks) {
+    for (ColumnBlock &b : m_bound) {
         b.data.resize(static_cast<size_t>(b.width) * rows);
         b.indicators.resize(rows);
     }
-    std::vector<SQLUSMALLINT> status(rows, SQL_ROW_SUCCESS);
-    SQLULEN fetched = 0;
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
-    for (size_t c = 0; c < count; ++c) {
-        ColumnBlock &b = blocks[c];
-        checkStatement(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), b.cType, b.data.data(),
-                                  b.width, b.indicators.data()),
-                       stmt, QStringLiteral("cannot bind column %1").arg(c + 1));
-    }
-    for (;;) {
-        fetched = 0;
-        const SQLRETURN rc = SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0);
-        if (rc == SQL_NO_DATA)
-            break;
-        checkStatement(rc, stmt, QStringLiteral("cannot fetch rows"));
-        for (SQLULEN r = 0; r < fetched; ++r) {
-            if (status[r] == SQL_ROW_ERROR)
-                raise(diagnostics(SQL_HANDLE_STMT, stmt),
-                      QStringLiteral("cannot fetch row %1").arg(result.rows.size() + 1));
-            std::vector<Value> row;
-            row.reserve(count);
-            for (size_t c = 0; c < count; ++c)
-                row.push_back(
-                    cell(stmt, blocks[c], result.columns[c], r, static_cast<SQLUSMALLINT>(c + 1)));
-            result.rows.push_back(std::move(row));
+    m_status.assign(rows, SQL_ROW_SUCCESS);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0);
+    try {
+        for (size_t c = 0; c < count; ++c) {
+            ColumnBlock &b = m_bound[c];
+            reader.checkStatement(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), b.cType,
+                                             b.data.data(), b.width, b.indicators.data()),
+                                  stmt, QStringLiteral("cannot bind column %1").arg(c + 1));
         }
+    } catch (...) {
+        end();
+        throw;
     }
+}
+
+ResultReader::Fetch::~Fetch()
+{
+    end();
+}
+
+void ResultReader::Fetch::end() noexcept
+{
+    if (m_ended || !m_blocks)
+        return;
+    m_ended = true;
+    unbindBlocks(m_stmt);
+}
+
+void unbindBlocks(SQLHSTMT stmt) noexcept
+{
     SQLFreeStmt(stmt, SQL_UNBIND);
     // The statement handle keeps these pointers until it is freed.
     SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
     // A prepared statement runs again: its next fetch starts from one row.
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+}
+
+bool ResultReader::Fetch::next(std::vector<std::vector<Value>> &rows)
+{
+    if (m_ended)
+        return false;
+    const size_t count = m_columns.size();
+    if (!m_blocks) {
+        const size_t before = rows.size();
+        while (rows.size() - before < BlockRows) {
+            const SQLRETURN rc = SQLFetch(m_stmt);
+            if (rc == SQL_NO_DATA) {
+                m_ended = true;
+                break;
+            }
+            m_reader.checkStatement(rc, m_stmt, QStringLiteral("cannot fetch a row"));
+            std::vector<Value> row;
+            row.reserve(count);
+            for (size_t c = 0; c < count; ++c)
+                row.push_back(
+                    m_reader.read(m_stmt, static_cast<SQLUSMALLINT>(c + 1), m_columns[c].type));
+            rows.push_back(std::move(row));
+            ++m_read;
+        }
+        return rows.size() > before;
+    }
+    m_fetched = 0;
+    const SQLRETURN rc = SQLFetchScroll(m_stmt, SQL_FETCH_NEXT, 0);
+    if (rc == SQL_NO_DATA) {
+        end();
+        return false;
+    }
+    m_reader.checkStatement(rc, m_stmt, QStringLiteral("cannot fetch rows"));
+    for (SQLULEN r = 0; r < m_fetched; ++r) {
+        if (m_status[r] == SQL_ROW_ERROR)
+            raise(diagnostics(SQL_HANDLE_STMT, m_stmt),
+                  QStringLiteral("cannot fetch row %1").arg(m_read + 1));
+        std::vector<Value> row;
+        row.reserve(count);
+        for (size_t c = 0; c < count; ++c)
+            row.push_back(m_reader.cell(m_stmt, m_bound[c], m_columns[c], r,
+                                        static_cast<SQLUSMALLINT>(c + 1)));
+        rows.push_back(std::move(row));
+        ++m_read;
+    }
+    if (m_fetched == 0) {
+        // A driver that answers a block with no rows has none left.
+        end();
+        return false;
+    }
+    return true;
 }
 
 // The value of one bound cell.

@@ -370,10 +370,8 @@ public:
         return count < 0 ? 0 : count;
     }
 
-    ResultSet readResult(SQLHSTMT stmt) const
-    {
-        return ResultReader(m_dbc.get(), m_getDataInBlocks).readResult(stmt);
-    }
+    ResultSet readResult(SQLHSTMT stmt) const { return reader().readResult(stmt); }
+    ResultReader reader() const { return ResultReader(m_dbc.get(), m_getDataInBlocks); }
 
     // A transaction at the level that reads one committed state for all
     // its statements and still lets the session write its filter keys.
@@ -607,7 +605,9 @@ private:
 };
 
 // A statement kept prepared on the server between runs: each run closes
-// the previous cursor and unbinds the previous values first.
+// the previous cursor and unbinds the previous values first. Its statement
+// handle is its own, so a cursor left open on it does not hold up the
+// session's other statements.
 class OdbcStatement : public PreparedStatement
 {
 public:
@@ -625,6 +625,8 @@ public:
         return result;
     }
 
+    std::unique_ptr<RowCursor> openCursor(const ParamList &params) override;
+
     long long execute(const ParamList &params) override
     {
         const SQLHSTMT stmt = start(params);
@@ -635,16 +637,40 @@ public:
 
     long long executeArray(const ParamList &params, const ParamArray &sets) override
     {
+        const SQLHSTMT stmt = handle();
+        ++m_runs;
+        closeCursor(stmt);
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        return m_session->executeArray(m_prepared, params, sets);
+    }
+
+    // The statement handle; a failure once the session closed.
+    SQLHSTMT handle() const
+    {
         const SQLHSTMT stmt = m_prepared.stmt.get();
         if (!stmt || !m_session) {
             throw DatabaseError(ErrorCategory::Connection, 0,
                                 QLatin1String(driverTag)
                                     + QStringLiteral("the statement's session is closed"));
         }
-        SQLFreeStmt(stmt, SQL_CLOSE);
-        SQLFreeStmt(stmt, SQL_RESET_PARAMS);
-        return m_session->executeArray(m_prepared, params, sets);
+        return stmt;
     }
+    // The handle while `run` is the statement's latest run.
+    SQLHSTMT handleOf(quint64 run) const
+    {
+        const SQLHSTMT stmt = handle();
+        if (run != m_runs)
+            throw DatabaseError(ErrorCategory::General, 0,
+                                QLatin1String(driverTag)
+                                    + QStringLiteral("the statement ran again: its earlier rows "
+                                                     "are gone"));
+        return stmt;
+    }
+    bool isCurrent(quint64 run) const { return m_prepared.stmt && m_session && run == m_runs; }
+    // A cursor of the latest run ended.
+    void cursorEnded() { m_cursorOpen = false; }
+    const OdbcSession &session() const { return *m_session; }
 
 protected:
     void release() override
@@ -656,21 +682,102 @@ protected:
 private:
     SQLHSTMT start(const ParamList &params)
     {
-        const SQLHSTMT stmt = m_prepared.stmt.get();
-        if (!stmt || !m_session) {
-            throw DatabaseError(ErrorCategory::Connection, 0,
-                                QLatin1String(driverTag)
-                                    + QStringLiteral("the statement's session is closed"));
-        }
+        const SQLHSTMT stmt = handle();
+        ++m_runs;
+        closeCursor(stmt);
         SQLFreeStmt(stmt, SQL_CLOSE);
         SQLFreeStmt(stmt, SQL_RESET_PARAMS);
         m_session->executeHandle(m_prepared, params);
         return stmt;
     }
 
+    // A cursor of an earlier run left open still has its columns bound:
+    // they go before the statement runs again.
+    void closeCursor(SQLHSTMT stmt)
+    {
+        if (!m_cursorOpen)
+            return;
+        m_cursorOpen = false;
+        unbindBlocks(stmt);
+    }
+
+    friend class OdbcCursor;
     const OdbcSession *m_session;
     OdbcSession::Prepared m_prepared;
+    quint64 m_runs = 0; // runs started so far
+    bool m_cursorOpen = false; // the latest run is a cursor not yet ended
 };
+
+// A run of a kept statement read a block at a time.
+class OdbcCursor : public RowCursor
+{
+public:
+    OdbcCursor(std::shared_ptr<OdbcStatement> statement, quint64 run)
+        : m_statement(std::move(statement))
+        , m_run(run)
+        , m_reader(m_statement->session().reader())
+    {
+        const SQLHSTMT stmt = m_statement->handleOf(m_run);
+        try {
+            m_fetch
+                = std::make_unique<ResultReader::Fetch>(m_reader, stmt, m_reader.readColumns(stmt));
+        } catch (...) {
+            finish();
+            throw;
+        }
+        m_columns = m_fetch->columns();
+    }
+
+    ~OdbcCursor() override { finish(); }
+
+protected:
+    bool fetchBatch(std::vector<std::vector<Value>> &rows) override
+    {
+        if (m_done)
+            return false;
+        m_statement->handleOf(m_run);
+        try {
+            if (m_fetch->next(rows))
+                return true;
+        } catch (...) {
+            finish();
+            throw;
+        }
+        finish();
+        return false;
+    }
+
+private:
+    void finish() noexcept
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        if (!m_statement->isCurrent(m_run)) {
+            if (m_fetch)
+                m_fetch->abandon();
+            return;
+        }
+        if (m_fetch)
+            m_fetch->end();
+        SQLFreeStmt(m_statement->m_prepared.stmt.get(), SQL_CLOSE);
+        m_statement->cursorEnded();
+    }
+
+    std::shared_ptr<OdbcStatement> m_statement;
+    quint64 m_run;
+    ResultReader m_reader;
+    std::unique_ptr<ResultReader::Fetch> m_fetch;
+    bool m_done = false;
+};
+
+std::unique_ptr<RowCursor> OdbcStatement::openCursor(const ParamList &params)
+{
+    start(params);
+    m_cursorOpen = true;
+    return std::make_unique<OdbcCursor>(std::static_pointer_cast<OdbcStatement>(shared_from_this()),
+                                        m_runs);
+}
 
 std::shared_ptr<PreparedStatement> OdbcSession::prepareStatement(const QString &sql)
 {

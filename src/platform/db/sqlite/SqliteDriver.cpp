@@ -198,8 +198,20 @@ public:
     }
 
     ResultSet query(const ParamList &params) override;
+    std::unique_ptr<RowCursor> openCursor(const ParamList &params) override;
     long long execute(const ParamList &params) override;
     long long executeArray(const ParamList &params, const ParamArray &sets) override;
+
+    // The session and the compiled statement while the run `run` is the
+    // statement's latest; else a failure (the session closed, or the
+    // statement ran again since).
+    SqliteSession &sessionOf(quint64 run) const;
+    Compiled &compiledOf(quint64 run) const
+    {
+        sessionOf(run);
+        return *m_compiled;
+    }
+    bool isCurrent(quint64 run) const { return m_compiled && run == m_runs; }
 
 protected:
     void release() override
@@ -209,8 +221,13 @@ protected:
     }
 
 private:
+    // Checks the session is open and starts a new run: a cursor of an
+    // earlier one ends.
+    SqliteSession &startRun();
+
     SqliteSession *m_session;
     std::unique_ptr<Compiled> m_compiled;
+    quint64 m_runs = 0; // runs started so far
 };
 
 class SqliteSession : public DriverSession
@@ -246,6 +263,12 @@ public:
         attachSchemas(QDir(info.absoluteFilePath()));
         exec(raw,
              "CREATE TABLE main.DUAL (DUMMY VARCHAR2(1)); INSERT INTO main.DUAL VALUES ('X');");
+        // The engine sorts in memory up to the main schema's cache size (at
+        // least a sort run, see configureProcess) and in temporary files
+        // beyond it: a sorted result read as a cursor holds its sort until
+        // its last row, so a report's carcasses must not hold all of theirs
+        // in memory.
+        exec(raw, "PRAGMA main.cache_size = -256");
         registerOracleFunctions(raw, settings.userName);
         if (m_server) {
             m_dialect = m_server->dialect();
@@ -334,23 +357,73 @@ public:
         const EndOfRun end {this, stmt};
         bind(compiled, params);
         ResultSet result;
-        const int columns = sqlite3_column_count(stmt);
-        // Copied now: the engine's texts go when a step prepares the
-        // statement again (after a schema change).
-        std::vector<std::optional<QString>> declared(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            if (const char *decl = sqlite3_column_decltype(stmt, c))
-                declared[static_cast<size_t>(c)] = QString::fromUtf8(decl);
+        const std::vector<std::optional<QString>> declared = declaredTypes(stmt);
+        stepRows(compiled, result.rows, 0);
+        result.columns = describeColumns(compiled, declared, result.rows);
+        return result;
+    }
+
+    // Starts a run of a compiled statement with these values, for a cursor.
+    void start(Compiled &compiled, const ParamList &params)
+    {
+        try {
+            bind(compiled, params);
+        } catch (...) {
+            finish(compiled);
+            throw;
         }
-        step(stmt, compiled, [&] {
+    }
+
+    // Steps a started statement, appending its rows to `rows`: up to
+    // `maxRows` of them (0: all). False once the statement is done.
+    bool stepRows(const Compiled &compiled, std::vector<std::vector<Value>> &rows, size_t maxRows)
+    {
+        sqlite3_stmt *stmt = compiled.stmt.get();
+        const int columns = sqlite3_column_count(stmt);
+        size_t count = 0;
+        for (;;) {
+            if (maxRows > 0 && count == maxRows)
+                return true;
+            observeDriverCall(DriverCall::Step);
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE)
+                return false;
+            if (rc != SQLITE_ROW)
+                raise(m_db.get(), rc, compiled.utf8, compiled.adapted.sensitive);
             observeDriverCall(DriverCall::Fetch);
             std::vector<Value> row;
             row.reserve(static_cast<size_t>(columns));
             for (int c = 0; c < columns; ++c)
                 row.push_back(columnValue(stmt, c));
-            result.rows.push_back(std::move(row));
-        });
-        result.columns.reserve(static_cast<size_t>(columns));
+            rows.push_back(std::move(row));
+            ++count;
+        }
+    }
+
+    // The declared type of each result column, copied before the first
+    // step: the engine's texts go when a step prepares the statement again
+    // (after a schema change).
+    static std::vector<std::optional<QString>> declaredTypes(sqlite3_stmt *stmt)
+    {
+        const int columns = sqlite3_column_count(stmt);
+        std::vector<std::optional<QString>> declared(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            if (const char *decl = sqlite3_column_decltype(stmt, c))
+                declared[static_cast<size_t>(c)] = QString::fromUtf8(decl);
+        }
+        return declared;
+    }
+
+    // The result's columns: declared ones typed as the server declares
+    // them, the others by what `rows` hold.
+    static std::vector<ColumnInfo>
+    describeColumns(const Compiled &compiled, const std::vector<std::optional<QString>> &declared,
+                    const std::vector<std::vector<Value>> &rows)
+    {
+        sqlite3_stmt *stmt = compiled.stmt.get();
+        const int columns = sqlite3_column_count(stmt);
+        std::vector<ColumnInfo> described;
+        described.reserve(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
             // The server keeps unquoted names in upper case.
@@ -359,10 +432,20 @@ public:
             const std::optional<QString> &decl = declared[static_cast<size_t>(c)];
             ColumnInfo column = decl ? columnFromOracleDeclaration(name, *decl) : ColumnInfo();
             if (column.type == DataType::Unknown)
-                column = inferColumn(name, result.rows, static_cast<size_t>(c));
-            result.columns.push_back(column);
+                column = inferColumn(name, rows, static_cast<size_t>(c));
+            described.push_back(column);
         }
-        return result;
+        return described;
+    }
+
+    // Ends a run of a statement, whether it read every row or failed: see
+    // EndOfRun.
+    void finish(const Compiled &compiled)
+    {
+        sqlite3_reset(compiled.stmt.get());
+        sqlite3_clear_bindings(compiled.stmt.get());
+        if (m_server)
+            m_server->statementEnded(m_db.get());
     }
 
     // Runs a compiled command; returns the rows it changed.
@@ -440,9 +523,13 @@ private:
             if (rc != SQLITE_DONE)
                 raiseConnection(QStringLiteral("cannot open schema file '%1': %2")
                                     .arg(path, QString::fromUtf8(sqlite3_errmsg(m_db.get()))));
-            // A file that is no database fails only when first read.
+            // A file that is no database fails only when first read. Its
+            // pages are read through the memory map; the cache keeps a
+            // quarter of a megabyte of them for each schema, not the
+            // engine's two.
             const QByteArray probe = QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master; "
-                                                    "PRAGMA \"%1\".mmap_size = 268435456;")
+                                                    "PRAGMA \"%1\".mmap_size = 268435456; "
+                                                    "PRAGMA \"%1\".cache_size = -256;")
                                          .arg(name)
                                          .toUtf8();
             rc = sqlite3_exec(m_db.get(), probe.constData(), nullptr, nullptr, nullptr);
@@ -546,31 +633,99 @@ private:
     bool m_snapshot = false;
 };
 
-ResultSet SqliteStatement::query(const ParamList &params)
+// A run of a kept statement read as it is needed; its first rows are read
+// when it opens, to type the columns the engine cannot type.
+class SqliteCursor : public RowCursor
+{
+public:
+    SqliteCursor(std::shared_ptr<SqliteStatement> statement, quint64 run)
+        : m_statement(std::move(statement))
+        , m_run(run)
+    {
+        Compiled &compiled = m_statement->compiledOf(m_run);
+        const auto declared = SqliteSession::declaredTypes(compiled.stmt.get());
+        fetchBatch(m_pending);
+        m_columns = SqliteSession::describeColumns(compiled, declared, m_pending);
+    }
+
+    ~SqliteCursor() override { finish(); }
+
+protected:
+    bool fetchBatch(std::vector<std::vector<Value>> &rows) override
+    {
+        if (m_done)
+            return false;
+        SqliteSession &session = m_statement->sessionOf(m_run);
+        const size_t before = rows.size();
+        try {
+            if (!session.stepRows(m_statement->compiledOf(m_run), rows, BatchRows))
+                finish();
+        } catch (...) {
+            finish();
+            throw;
+        }
+        return rows.size() > before;
+    }
+
+private:
+    static constexpr size_t BatchRows = 64;
+
+    void finish() noexcept
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        if (m_statement->isCurrent(m_run))
+            m_statement->sessionOf(m_run).finish(m_statement->compiledOf(m_run));
+    }
+
+    std::shared_ptr<SqliteStatement> m_statement;
+    quint64 m_run;
+    bool m_done = false;
+};
+
+SqliteSession &SqliteStatement::sessionOf(quint64 run) const
 {
     if (!m_compiled)
         throw DatabaseError(ErrorCategory::Connection, 0,
                             QLatin1String(driverTag)
                                 + QStringLiteral("the statement's session is closed"));
-    return m_session->fetch(*m_compiled, params);
+    if (run != m_runs)
+        throw DatabaseError(ErrorCategory::General, 0,
+                            QLatin1String(driverTag)
+                                + QStringLiteral("the statement ran again: its earlier rows are "
+                                                 "gone"));
+    return *m_session;
+}
+
+SqliteSession &SqliteStatement::startRun()
+{
+    SqliteSession &session = sessionOf(m_runs);
+    if (++m_runs > 1)
+        sqlite3_reset(m_compiled->stmt.get()); // a cursor may have left it open
+    return session;
+}
+
+ResultSet SqliteStatement::query(const ParamList &params)
+{
+    return startRun().fetch(*m_compiled, params);
+}
+
+std::unique_ptr<RowCursor> SqliteStatement::openCursor(const ParamList &params)
+{
+    startRun().start(*m_compiled, params);
+    return std::make_unique<SqliteCursor>(
+        std::static_pointer_cast<SqliteStatement>(shared_from_this()), m_runs);
 }
 
 long long SqliteStatement::execute(const ParamList &params)
 {
-    if (!m_compiled)
-        throw DatabaseError(ErrorCategory::Connection, 0,
-                            QLatin1String(driverTag)
-                                + QStringLiteral("the statement's session is closed"));
-    return m_session->run(*m_compiled, params);
+    return startRun().run(*m_compiled, params);
 }
 
 long long SqliteStatement::executeArray(const ParamList &params, const ParamArray &sets)
 {
-    if (!m_compiled)
-        throw DatabaseError(ErrorCategory::Connection, 0,
-                            QLatin1String(driverTag)
-                                + QStringLiteral("the statement's session is closed"));
-    return m_session->runArray(*m_compiled, params, sets);
+    return startRun().runArray(*m_compiled, params, sets);
 }
 
 } // namespace

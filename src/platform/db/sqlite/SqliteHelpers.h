@@ -17,11 +17,15 @@ namespace r120::db::sqlite {
 
 // Called before every open. SQLite keeps memory statistics by default, and
 // takes a process-wide lock for each of its allocations to do it; nothing
-// here reads them. The setting only takes before SQLite's first use in the
+// here reads them. A sort larger than the main schema's cache goes to
+// temporary files in runs of at least SortRunPages pages (the engine's own
+// least is 250). The settings only take before SQLite's first use in the
 // process: a process that started it earlier keeps its own settings.
 inline void configureProcess() noexcept
 {
-    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    constexpr unsigned SortRunPages = 64;
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0)
+        | sqlite3_config(SQLITE_CONFIG_PMASZ, SortRunPages);
     (void)configured;
 }
 

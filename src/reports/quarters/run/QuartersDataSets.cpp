@@ -45,10 +45,10 @@ int compareKey(const db::Value &a, const db::Value &b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-int columnOf(const db::ResultSet &result, const char *name, const char *statement)
+int columnOf(const std::vector<db::ColumnInfo> &columns, const char *name, const char *statement)
 {
-    for (size_t c = 0; c < result.columns.size(); ++c) {
-        if (result.columns[c].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return static_cast<int>(c);
     }
     throw db::DatabaseError(0,
@@ -57,85 +57,160 @@ int columnOf(const db::ResultSet &result, const char *name, const char *statemen
                                 .arg(QLatin1String(statement), QLatin1String(name)));
 }
 
-// One statement's rows of every chamber: where each chamber's rows lie. The
-// rows must come grouped by chamber and, within a chamber, in the order of
-// `order` (strictly increasing when `distinct`): a result that breaks it (a
+// One statement's rows of every chamber, read from its cursor as the
+// chambers are asked for: a chamber's rows are taken when it is opened, so
+// that about one chamber's rows are in memory at a time. The rows must come
+// in ascending chamber order and, within a chamber, in the order of `order`
+// (strictly increasing when `distinct`): a result that breaks it (a
 // statement whose ORDER BY was lost) fails the run rather than print a
 // chamber twice, in part, or in another order.
-struct ChamberParts
+struct ChamberRows
 {
-    db::ResultSet result;
-    std::map<double, std::pair<size_t, size_t>> parts; // ID_CAMARA -> [begin, end)
+    static constexpr size_t BatchRows = 64;
 
-    void read(db::ResultSet fetched, const char *statement,
-              std::initializer_list<const char *> order, bool distinct)
+    std::unique_ptr<db::RowCursor> cursor;
+    const char *statement = "";
+    bool distinct = false;
+    int chamber = 0; // the chamber column of the cursor's rows
+    std::vector<int> keys;
+    std::vector<db::ColumnInfo> columns; // without the chamber column
+    // Fetched and not yet looked at, from next on.
+    std::vector<std::vector<db::Value>> batch;
+    size_t next = 0;
+    // The last row looked at: its chamber and order keys.
+    std::optional<db::Value> lastChamber;
+    std::vector<db::Value> lastKeys;
+    // Rows of chambers the cursor went past before they were asked for
+    // (a chamber list in another order than the chambers' codes).
+    std::map<double, std::vector<std::vector<db::Value>>> passed;
+    std::set<double> seen; // chambers whose rows the cursor fetched
+    std::set<double> taken; // chambers served
+    bool spent = false; // rows were let go unserved: a chamber not served must read again
+
+    void open(std::unique_ptr<db::RowCursor> opened, const char *name,
+              std::initializer_list<const char *> order, bool isDistinct)
     {
-        result = std::move(fetched);
-        parts.clear();
-        const int chamber = columnOf(result, "ID_CAMARA", statement);
-        std::vector<int> keys;
-        for (const char *name : order)
-            keys.push_back(columnOf(result, name, statement));
-        auto outOfOrder = [&](const db::Value &id) {
-            return db::DatabaseError(0,
-                                     QStringLiteral("[R120] O servidor devolveu as linhas da "
-                                                    "câmara %1 fora de ordem (%2); o relatório "
-                                                    "não foi gerado.")
-                                         .arg(id.toString(), QLatin1String(statement)));
-        };
-        const auto &rows = result.rows;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const db::Value &id = rows[i][static_cast<size_t>(chamber)];
-            if (id.isNull())
+        cursor = std::move(opened);
+        statement = name;
+        distinct = isDistinct;
+        columns = cursor->columns();
+        chamber = columnOf(columns, "ID_CAMARA", statement);
+        for (const char *key : order)
+            keys.push_back(columnOf(columns, key, statement));
+        columns.erase(columns.begin() + chamber);
+    }
+
+    db::DatabaseError outOfOrder(const db::Value &id) const
+    {
+        return db::DatabaseError(0,
+                                 QStringLiteral("[R120] O servidor devolveu as linhas da "
+                                                "câmara %1 fora de ordem (%2); o relatório "
+                                                "não foi gerado.")
+                                     .arg(id.toString(), QLatin1String(statement)));
+    }
+
+    // The next row not yet served or passed over; null at the end. Each
+    // batch is checked whole as it arrives: rows out of order fail the run
+    // as soon as they are in memory, not only once a chamber asks for them.
+    std::vector<db::Value> *peek()
+    {
+        if (next == batch.size()) {
+            batch.clear();
+            next = 0;
+            if (cursor)
+                batch = cursor->fetchNext(BatchRows);
+            if (batch.empty()) {
+                cursor.reset();
+                return nullptr;
+            }
+            for (const std::vector<db::Value> &row : batch)
+                check(row);
+        }
+        return &batch[next];
+    }
+
+    // Checks a row against the one fetched before it.
+    void check(const std::vector<db::Value> &row)
+    {
+        const db::Value &id = row[static_cast<size_t>(chamber)];
+        if (id.isNull())
+            throw outOfOrder(id);
+        if (!lastChamber || compareKey(*lastChamber, id) != 0) {
+            // a chamber's rows start: after the chamber before, and once
+            if ((lastChamber && compareKey(*lastChamber, id) > 0)
+                || !seen.insert(id.toDouble()).second)
                 throw outOfOrder(id);
-            if (i == 0 || compareKey(rows[i - 1][static_cast<size_t>(chamber)], id) != 0) {
-                if (!parts.emplace(id.toDouble(), std::make_pair(i, i + 1)).second)
-                    throw outOfOrder(id);
-                continue;
-            }
-            parts[id.toDouble()].second = i + 1;
+            lastChamber = id;
+        } else {
             int c = 0;
-            for (int k : keys) {
-                c = compareKey(rows[i - 1][static_cast<size_t>(k)],
-                               rows[i][static_cast<size_t>(k)]);
-                if (c != 0)
-                    break;
-            }
+            for (size_t k = 0; k < keys.size() && c == 0; ++k)
+                c = compareKey(lastKeys[k], row[static_cast<size_t>(keys[k])]);
             if (c > 0 || (distinct && c == 0))
                 throw outOfOrder(id);
         }
+        lastKeys.clear();
+        for (int k : keys)
+            lastKeys.push_back(row[static_cast<size_t>(k)]);
     }
 
-    // Takes the chamber's rows out, without the chamber column, as a result
-    // of their own: what is served is not kept twice, and the result shrinks
-    // as the report walks the chambers. No rows for a chamber the statement
-    // did not return; false when the chamber's rows were taken before.
-    bool take(double idCamara, db::ResultSet &out)
+    // The row without its chamber column.
+    std::vector<db::Value> strip(std::vector<db::Value> &row) const
     {
-        out.columns = result.columns;
+        std::vector<db::Value> out = std::move(row);
+        out.erase(out.begin() + chamber);
+        return out;
+    }
+
+    // Takes the chamber's rows, without the chamber column, as a result of
+    // their own: what is served is not kept twice. No rows for a chamber
+    // the statement did not return; false when the chamber's rows were
+    // taken before.
+    bool take(const db::Value &idCamara, db::ResultSet &out)
+    {
+        out.columns = columns;
         out.rows.clear();
-        const auto chamber
-            = std::find_if(out.columns.begin(), out.columns.end(), [](const db::ColumnInfo &c) {
-                  return c.name.compare(QLatin1String("ID_CAMARA"), Qt::CaseInsensitive) == 0;
-              });
-        const auto skip = chamber - out.columns.begin();
-        out.columns.erase(chamber);
-        if (taken.count(idCamara))
-            return false;
-        taken.insert(idCamara);
-        const auto found = parts.find(idCamara);
-        if (found == parts.end())
+        if (idCamara.isNull())
             return true;
-        out.rows.reserve(found->second.second - found->second.first);
-        for (size_t i = found->second.first; i < found->second.second; ++i) {
-            std::vector<db::Value> row = std::move(result.rows[i]);
-            row.erase(row.begin() + skip);
-            out.rows.push_back(std::move(row));
+        const double id = idCamara.toDouble();
+        if (!taken.insert(id).second)
+            return false;
+        const auto found = passed.find(id);
+        if (found != passed.end()) {
+            out.rows = std::move(found->second);
+            passed.erase(found);
+            return true;
+        }
+        while (std::vector<db::Value> *row = peek()) {
+            const db::Value &rowChamber = (*row)[static_cast<size_t>(chamber)];
+            // The cursor is past the chamber: it has no more rows.
+            if (compareKey(rowChamber, idCamara) > 0)
+                break;
+            ++next;
+            if (compareKey(rowChamber, idCamara) == 0)
+                out.rows.push_back(strip(*row));
+            else
+                passed[rowChamber.toDouble()].push_back(strip(*row));
         }
         return true;
     }
 
-    std::set<double> taken;
+    // Reads the rows no chamber asked for, checking their order: a chamber
+    // served that comes again fails the run. They are not kept.
+    void drain()
+    {
+        while (peek())
+            next = batch.size();
+        passed.clear();
+        spent = true;
+    }
+
+    // Lets the cursor go; the rows not yet read can no longer be served.
+    void drop()
+    {
+        if (cursor)
+            spent = true;
+        cursor.reset();
+    }
 };
 
 } // namespace
@@ -150,8 +225,8 @@ struct QuartersDataSets::RunRows
     std::optional<double> dataBase;
     qint16 filtrarProcedencia = 0;
     qint16 filtrarTipoPeca = 0;
-    ChamberParts lotes;
-    ChamberParts classificado;
+    ChamberRows lotes;
+    ChamberRows classificado;
     // The chamber served last, kept for its re-opens (its header repeated
     // at the top of each further page).
     std::optional<double> served;
@@ -209,10 +284,18 @@ void QuartersDataSets::beginRun()
     m_runRows.reset();
     m_runPrepared = true;
     m_connection->beginSnapshot();
+    m_runOpen = true;
 }
 
 void QuartersDataSets::endRun() noexcept
 {
+    // The cursors go before the run's transaction ends; the chamber served
+    // last stays for its re-opens.
+    if (m_runRows) {
+        m_runRows->lotes.drop();
+        m_runRows->classificado.drop();
+    }
+    m_runOpen = false;
     if (m_connectionAlive.expired())
         return;
     try {
@@ -227,8 +310,18 @@ void QuartersDataSets::renewSnapshot()
 {
     if (!m_runPrepared || m_connection->inSnapshot())
         return;
+    if (m_runOpen) {
+        // The session closed under the run (the link to the server lost):
+        // a second snapshot would mix two states of the plant in one
+        // report.
+        throw db::DatabaseError(db::ErrorCategory::Connection, 0,
+                                QStringLiteral("[R120] A ligação com o banco de dados caiu "
+                                               "durante o relatório; o relatório não foi "
+                                               "gerado."));
+    }
     m_runRows.reset();
     m_connection->beginSnapshot();
+    m_runOpen = true;
 }
 
 template<typename Open> void QuartersDataSets::inRun(Open open)
@@ -236,6 +329,7 @@ template<typename Open> void QuartersDataSets::inRun(Open open)
     try {
         open();
     } catch (...) {
+        m_runRows.reset();
         endRun();
         throw;
     }
@@ -285,9 +379,11 @@ void QuartersDataSets::openChamber(const RunFilters &filters)
 
         const double chamber = idCamara.toDouble();
         const bool current = m_runRows && m_runRows->readFor(idLinha, dataAbate, filters);
-        // A chamber served before another one was: read the run's rows again.
+        // A chamber served before another one was, or one whose rows were
+        // let go unread: read the run's rows again.
         const bool again = current && m_runRows->served != chamber
-            && m_runRows->classificado.taken.count(chamber);
+            && (m_runRows->classificado.taken.count(chamber) || m_runRows->lotes.spent
+                || m_runRows->classificado.spent);
         if (!current || again) {
             m_runRows.reset();
             auto fresh = std::make_unique<RunRows>();
@@ -300,22 +396,22 @@ void QuartersDataSets::openChamber(const RunFilters &filters)
             Q_Lotes.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).setAsFloat(idLinha.toDouble());
             Q_Lotes.paramByName(QStringLiteral("DATA_ABATE")).setValue(dataAbate);
             setFilterFlags(Q_Lotes, filters);
-            fresh->lotes.read(Q_Lotes.fetchAll(), "Q_Lotes", {"LOTE"}, true);
+            fresh->lotes.open(Q_Lotes.openCursor(), "Q_Lotes", {"LOTE"}, true);
 
             Q_Classificado.paramByName(QStringLiteral("ID_LINHA_PRODUCAO"))
                 .setAsFloat(idLinha.toDouble());
             Q_Classificado.paramByName(QStringLiteral("DATA_ABATE")).setValue(dataAbate);
             setDate(Q_Classificado, "DATA_BASE", filters.panel.dataBase);
             setFilterFlags(Q_Classificado, filters);
-            fresh->classificado.read(Q_Classificado.fetchAll(), "Q_Classificado",
+            fresh->classificado.open(Q_Classificado.openCursor(), "Q_Classificado",
                                      {"SEQ_LOTE", "SEQUENCIA_ABATE", "BANDA"}, false);
             m_runRows = std::move(fresh);
         }
 
         RunRows &rows = *m_runRows;
         if (rows.served != chamber) {
-            rows.lotes.take(chamber, rows.servedLotes);
-            rows.classificado.take(chamber, rows.servedClassificado);
+            rows.lotes.take(idCamara, rows.servedLotes);
+            rows.classificado.take(idCamara, rows.servedClassificado);
             rows.served = chamber;
         }
         cds_lotes.close();
@@ -342,6 +438,13 @@ void QuartersDataSets::openResumo(const RunFilters &filters)
 void QuartersDataSets::openLegenda()
 {
     inRun([&] {
+        // The rows no chamber took are read to their end and let go: a
+        // chamber's rows that come again after another chamber's fail the
+        // run here, wherever they lie.
+        if (m_runRows) {
+            m_runRows->lotes.drain();
+            m_runRows->classificado.drain();
+        }
         cds_Legenda.close();
         cds_Legenda.open();
     });

@@ -31,8 +31,10 @@ struct RunFilters
 //
 // The lots and carcasses are read once for every chamber of the chamber
 // list (Q_Lotes and Q_Classificado run for all of them, ordered by chamber);
-// each chamber's open serves its part of that result. openRelatorio() and a
-// run's new snapshot let go of it, so the next chamber runs them again.
+// each chamber's open takes its part from the two cursors, and the chamber
+// served before it is let go, so that about one chamber's rows are in
+// memory. openRelatorio() and a run's new snapshot let go of them, so the
+// next chamber runs them again, as does an earlier chamber opened again.
 //
 // A run (beginRun) reads one committed state of the plant: its filter keys,
 // chambers, lots, carcasses, summary and legend. The legend, the last data
@@ -89,7 +91,7 @@ public:
 private:
     struct RunRows;
     // Starts the snapshot of a report generated again (a run is prepared
-    // and its snapshot ended).
+    // and its snapshot ended); a run whose session closed under it fails.
     void renewSnapshot();
     // Runs `open`, ending the run's snapshot when it fails.
     template<typename Open> void inRun(Open open);
@@ -98,6 +100,7 @@ private:
     std::weak_ptr<const void> m_connectionAlive; // expires with the connection
     std::unique_ptr<RunRows> m_runRows; // lots and carcasses of every chamber
     bool m_runPrepared = false;
+    bool m_runOpen = false; // a run's snapshot began and the run has not ended
 };
 
 } // namespace r120::quarters
