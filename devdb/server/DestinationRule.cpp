@@ -522,18 +522,25 @@ struct DestinationRule::Private
     void readLotAnomalies()
     {
         Q_ASSERT(lotAnomalies == LotAnomalies::Unread && lotWorstAnomaly.empty());
-        lotAnomalies = LotAnomalies::Few;
         detail::Statement &s = prepared(lotAnomaliesQuery, lotAnomaliesSql);
         ResetOnExit reset {s};
-        while (s.step()) {
-            if (lotWorstAnomaly.size() == maxLotsWithAnomalies) {
-                lotAnomalies = LotAnomalies::Many;
-                releaseAll(lotWorstAnomaly);
-                return;
+        // Counted as read only once whole: a read that fails part-way must
+        // not leave the lots after the failure looking free of anomalies.
+        try {
+            while (s.step()) {
+                if (lotWorstAnomaly.size() == maxLotsWithAnomalies) {
+                    lotAnomalies = LotAnomalies::Many;
+                    releaseAll(lotWorstAnomaly);
+                    return;
+                }
+                lotWorstAnomaly.emplace(s.int64(LotAnomalyLot),
+                                        s.isNull(LotAnomalyWorst) ? 0 : s.int64(LotAnomalyWorst));
             }
-            lotWorstAnomaly.emplace(s.int64(LotAnomalyLot),
-                                    s.isNull(LotAnomalyWorst) ? 0 : s.int64(LotAnomalyWorst));
+        } catch (...) {
+            releaseAll(lotWorstAnomaly);
+            throw;
         }
+        lotAnomalies = LotAnomalies::Few;
     }
 
     // The pH and worst anomaly of entry lot `id`, read on first use; the

@@ -4,10 +4,14 @@
 #include "DevdbTestSupport.h"
 
 #include "devdb/demo/Accounts.h"
+#include "devdb/server/DestinationRule.h"
+#include "devdb/server/Schema.h"
+#include "support/Checks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace r120;
 using devdbtest::execOnFile;
@@ -92,6 +96,8 @@ private slots:
     void nextStatementSeesChangedCarcass();
     void nextStatementSeesChangedEntryLot();
     void manyLotsWithAnomalies();
+    void readThatFailsPartWayIsReadAgain_data();
+    void readThatFailsPartWayIsReadAgain();
 
 private:
     QString conforming(db::Connection &c, int registro, const QString &banda, int lote);
@@ -337,6 +343,67 @@ void tst_DestinationRule::manyLotsWithAnomalies()
                                       "WHERE ID_HISTORICO_ANOMALIA_QUARTOS > 1000")));
     QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 30001), QStringLiteral("HQ/EU/CN/MI"));
     QCOMPARE(conforming(*c, 100, QStringLiteral("A"), 502), QStringLiteral("<null>"));
+}
+
+void tst_DestinationRule::readThatFailsPartWayIsReadAgain_data()
+{
+    QTest::addColumn<int>("registro");
+    QTest::addColumn<int>("lote");
+    // lot 503's anomaly is the second the lots' read meets
+    QTest::newRow("lot with an unknown anomaly") << 100 << 503;
+    QTest::newRow("lot with a condemning anomaly") << 100 << 502;
+    QTest::newRow("lot without anomalies") << 100 << 500;
+    QTest::newRow("carcass with an anomaly on side B") << 102 << 505;
+}
+
+// Whatever step of its reads fails (the engine interrupted after n of its
+// instructions, for every n until a question succeeds), the rule's next
+// question gets the answer of a rule that never failed.
+void tst_DestinationRule::readThatFailsPartWayIsReadAgain()
+{
+    QFETCH(int, registro);
+    QFETCH(int, lote);
+    sqlite3 *raw = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close);
+    for (const char *schema : {"KORVA_PEC", "KORVA_PCP"}) {
+        const QByteArray attach
+            = QStringLiteral("ATTACH '%1' AS %2")
+                  .arg(devdb::Schema::filePath(m_dir.path(), schema), QLatin1String(schema))
+                  .toUtf8();
+        QCOMPARE(sqlite3_exec(db.get(), attach.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const auto ask = [&](devdb::DestinationRule &rule) {
+        return rule.conformingDestinations(registro, devdb::DestinationRule::Side::A, lote);
+    };
+    QByteArray expected;
+    {
+        devdb::DestinationRule fresh(db.get());
+        QVERIFY(test::thrownMessage([&] { expected = ask(fresh); }).isNull());
+    }
+    struct Budget
+    {
+        int left = 0;
+    } budget;
+    const auto interrupt = [](void *b) { return --static_cast<Budget *>(b)->left < 0 ? 1 : 0; };
+    int failures = 0;
+    for (int n = 0;; ++n) {
+        devdb::DestinationRule rule(db.get());
+        budget.left = n;
+        sqlite3_progress_handler(db.get(), 1, interrupt, &budget);
+        const QString failure = test::thrownMessage([&] { ask(rule); });
+        sqlite3_progress_handler(db.get(), 0, nullptr, nullptr);
+        if (failure.isNull())
+            break;
+        ++failures;
+        QByteArray again;
+        QVERIFY(test::thrownMessage([&] { again = ask(rule); }).isNull());
+        QVERIFY2(again == expected,
+                 qPrintable(QStringLiteral("interrupted after %1 instructions: \"%2\", not \"%3\"")
+                                .arg(n)
+                                .arg(QString::fromUtf8(again), QString::fromUtf8(expected))));
+    }
+    QVERIFY(failures > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_DestinationRule)
